@@ -1,0 +1,4 @@
+#include "platform/subsystems.h"
+namespace pc {
+void reset_keyboard() {}
+}  // namespace pc

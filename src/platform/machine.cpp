@@ -1,0 +1,162 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+
+#include "platform/costs.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/subsystems.h"
+
+namespace pc {
+
+namespace {
+Machine g_machine;
+}
+
+Machine& machine() { return g_machine; }
+
+InterruptHandler get_int_vec(uint8_t n) {
+  charge_ns(costs::kDosCall_ns / 10);
+  return machine().vector(n);
+}
+
+void set_int_vec(uint8_t n, InterruptHandler handler) {
+  charge_ns(costs::kDosCall_ns / 10);
+  machine().set_vector(n, handler);
+}
+
+void Machine::reset(const MachineConfig& config) {
+  config_ = config;
+  now_ns_ = 0;
+  host_event_ns_ = kNever;
+  idle_armed_ = false;
+  idle_mark_ns_ = -1;
+  if_flag_ = true;
+  interrupt_depth_ = 0;
+  in_events_ = false;
+  vectors_.fill(nullptr);
+  ports_.fill(nullptr);
+  devices_.clear();
+  port_log_.clear();
+  log_ports_ = config.port_log;
+
+  pic().reset();
+  add_device(&pic());
+  map_ports(kPicCommand, 2, &pic());
+  pit().reset();
+  add_device(&pit());
+  map_ports(kPitChannel0, 4, &pit());
+
+  reset_bios_timer();
+  reset_video(config);
+  reset_console(config);
+  reset_keyboard();
+  reset_dos(config);
+  reset_heap(config);
+  reset_sound_devices(config);
+  reset_runtime();
+  boot_screen(config);
+  recompute_next_event();
+}
+
+void Machine::add_device(Device* d) {
+  if (std::find(devices_.begin(), devices_.end(), d) == devices_.end()) devices_.push_back(d);
+}
+
+void Machine::map_ports(uint16_t first, uint16_t count, Device* device) {
+  for (uint32_t p = first; p < static_cast<uint32_t>(first) + count && p < 65536; ++p) {
+    ports_[p] = device;
+  }
+}
+
+void Machine::unmap_ports(uint16_t first, uint16_t count) { map_ports(first, count, nullptr); }
+
+uint8_t Machine::in(uint16_t port) {
+  charge(costs::kPortAccess_ns);
+  Device* d = ports_[port];
+  const uint8_t value = d ? d->read_port(port) : 0xFF;
+  if (log_ports_) port_log_.push_back({now_ns_, port, value, false});
+  return value;
+}
+
+void Machine::out(uint16_t port, uint8_t value) {
+  charge(costs::kPortAccess_ns);
+  if (log_ports_) port_log_.push_back({now_ns_, port, value, true});
+  if (Device* d = ports_[port]) d->write_port(port, value);
+}
+
+void Machine::sti() {
+  if_flag_ = true;
+  reschedule();
+}
+
+void Machine::reschedule() { recompute_next_event(); }
+
+void Machine::request_host_event(time_ns t) {
+  host_event_ns_ = t;
+  recompute_next_event();
+}
+
+void Machine::recompute_next_event() {
+  time_ns next = host_event_ns_;
+  for (const Device* d : devices_) next = std::min(next, d->next_event_ns());
+  if (if_flag_ && pic().deliverable() >= 0) next = std::min(next, now_ns_);
+  next_event_ns_ = next;
+}
+
+void Machine::idle_poll(int64_t cost_ns) {
+  if (idle_armed_ && now_ns_ == idle_mark_ns_ && next_event_ns_ > now_ns_ &&
+      next_event_ns_ != kNever) {
+    charge_slow(next_event_ns_ - now_ns_);
+  }
+  charge_slow(cost_ns);
+  idle_armed_ = true;
+  idle_mark_ns_ = now_ns_;
+}
+
+void Machine::charge_slow(int64_t ns) {
+  idle_armed_ = false;
+  time_ns target = now_ns_ + ns;
+  while (next_event_ns_ <= target) {
+    now_ns_ = std::max(now_ns_, next_event_ns_);
+    const int64_t remaining = target - now_ns_;
+    run_due_events();
+    target = now_ns_ + remaining;
+  }
+  now_ns_ = target;
+}
+
+void Machine::run_due_events() {
+  for (Device* d : devices_) {
+    if (d->next_event_ns() <= now_ns_) d->advance(now_ns_);
+  }
+  if (host_event_ns_ <= now_ns_) {
+    host_event_ns_ = kNever;
+    recompute_next_event();
+    if (host_) host_->on_host_event();
+  }
+  if (if_flag_) {
+    const int irq = pic().deliverable();
+    if (irq >= 0) {
+      pic().acknowledge(static_cast<uint8_t>(irq));
+      dispatch_interrupt(static_cast<uint8_t>(8 + irq));
+    }
+  }
+  recompute_next_event();
+}
+
+void Machine::dispatch_interrupt(uint8_t vector) {
+  InterruptHandler handler = vectors_[vector];
+  const bool saved_if = if_flag_;
+  if_flag_ = false;
+  ++interrupt_depth_;
+  recompute_next_event();
+  charge(costs::kInterruptEntry_ns);
+  if (handler) handler();
+  charge(costs::kInterruptReturn_ns);
+  --interrupt_depth_;
+  if_flag_ = saved_if;  // IRET restores the flags
+  recompute_next_event();
+}
+
+}  // namespace pc

@@ -1,0 +1,141 @@
+// The virtual PC: virtual clock, I/O bus, interrupt dispatch and the event loop
+// that lets devices and the host act as virtual time passes.
+//
+// Time passes only when the running program charges it (charge_ns). When a charge
+// crosses an event (a timer edge, a retrace, a host event), the machine runs it at its
+// own virtual time before the charge returns, so the run is deterministic.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+
+namespace pc {
+
+struct MachineConfig {
+  std::optional<uint16_t> sb_port = 0x220;   // Sound Blaster base port, or none
+  std::optional<uint16_t> dac_port = 0x378;  // 8-bit port DAC, or none
+  uint32_t heap_kb = 560;
+  bool fixed_clock = true;  // real-time clock starts at 1996-06-01 12:00:00
+  // Used when fixed_clock is false: host wall-clock start, broken down.
+  int start_year = 1996, start_month = 6, start_day = 1;
+  int start_hour = 12, start_minute = 0, start_second = 0;
+  std::string data_dir = ".";                // the program's current directory
+  std::string command_line = "IRONVALV";     // shown on the DOS prompt line at boot
+  bool port_log = false;                     // record every port access (tests)
+};
+
+struct PortAccess {
+  time_ns t;
+  uint16_t port;
+  uint8_t value;
+  bool write;
+};
+
+using InterruptHandler = void (*)();
+
+// What the machine tells whoever drives it (headless or window host).
+class HostLink {
+ public:
+  virtual ~HostLink() = default;
+  // A vertical retrace began: frame `index` (counted from 0 at power-on) is complete.
+  virtual void on_retrace(uint64_t index) { (void)index; }
+  // The time asked for with Machine::request_host_event has come.
+  virtual void on_host_event() {}
+  // The program marked an event with pc::trace.
+  virtual void on_trace(const std::string& line) { (void)line; }
+};
+
+class Machine {
+ public:
+  // ---- virtual clock ----
+  time_ns now() const { return now_ns_; }
+  // Lets `ns` of virtual time pass, running every event that falls inside it.
+  void charge(int64_t ns) {
+    if (now_ns_ + ns < next_event_ns_ && !idle_armed_) {
+      now_ns_ += ns;
+      return;
+    }
+    charge_slow(ns);
+  }
+  // A poll that found nothing (retrace bit, key buffer). Two in a row with nothing
+  // else charged between them skip virtual time to the next event: idle waiting
+  // costs the host almost nothing and stays deterministic.
+  void idle_poll(int64_t cost_ns);
+
+  // ---- I/O bus ----
+  uint8_t in(uint16_t port);
+  void out(uint16_t port, uint8_t value);
+  void map_ports(uint16_t first, uint16_t count, Device* device);
+  void unmap_ports(uint16_t first, uint16_t count);
+  std::vector<PortAccess>& port_log() { return port_log_; }
+  void set_port_logging(bool on) { log_ports_ = on; }
+
+  // ---- interrupts ----
+  InterruptHandler vector(uint8_t n) const { return vectors_[n]; }
+  void set_vector(uint8_t n, InterruptHandler h) { vectors_[n] = h; }
+  bool interrupts_enabled() const { return if_flag_; }
+  void cli() { if_flag_ = false; }
+  void sti();
+  // A device raised or changed an interrupt line or its next event time.
+  void reschedule();
+  bool in_interrupt() const { return interrupt_depth_ > 0; }
+
+  // ---- devices and host ----
+  void add_device(Device* d);
+  void set_host(HostLink* host) { host_ = host; }
+  HostLink* host() const { return host_; }
+  // Ask for HostLink::on_host_event at virtual time t (one request outstanding).
+  void request_host_event(time_ns t);
+  const MachineConfig& config() const { return config_; }
+
+  // Power on with the given settings: every device and service back to its start.
+  void reset(const MachineConfig& config);
+
+ private:
+  void charge_slow(int64_t ns);
+  void run_due_events();
+  void dispatch_interrupt(uint8_t vector);
+  void recompute_next_event();
+
+  time_ns now_ns_ = 0;
+  time_ns next_event_ns_ = 0;
+  time_ns host_event_ns_ = kNever;
+  bool idle_armed_ = false;      // the last charge was an idle poll
+  time_ns idle_mark_ns_ = -1;    // virtual time right after that poll
+  bool if_flag_ = true;
+  int interrupt_depth_ = 0;
+  bool in_events_ = false;
+  std::array<InterruptHandler, 256> vectors_{};
+  std::array<Device*, 65536> ports_{};
+  std::vector<Device*> devices_;
+  std::vector<PortAccess> port_log_;
+  bool log_ports_ = false;
+  HostLink* host_ = nullptr;
+  MachineConfig config_;
+};
+
+// The one machine instance.
+Machine& machine();
+
+// Shorthands the program's code uses.
+inline void charge_ns(int64_t ns) { machine().charge(ns); }
+inline time_ns now_ns() { return machine().now(); }
+inline uint8_t inp(uint16_t port) { return machine().in(port); }
+inline void outp(uint16_t port, uint8_t value) { machine().out(port, value); }
+// A 16-bit OUT: low byte to port, high byte to port + 1.
+inline void outpw(uint16_t port, uint16_t value) {
+  machine().out(port, static_cast<uint8_t>(value & 0xFF));
+  machine().out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+inline void cli() { machine().cli(); }
+inline void sti() { machine().sti(); }
+// INT 21h functions 35h and 25h.
+InterruptHandler get_int_vec(uint8_t n);
+void set_int_vec(uint8_t n, InterruptHandler handler);
+
+}  // namespace pc

@@ -1,0 +1,70 @@
+#include "platform/pic.h"
+
+#include "platform/machine.h"
+
+namespace pc {
+
+namespace {
+Pic g_pic;
+}
+
+Pic& pic() { return g_pic; }
+
+void Pic::reset() {
+  imr_ = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade, COM ports unmasked
+  isr_ = 0;
+  irr_ = 0;
+  read_isr_ = false;
+}
+
+uint8_t Pic::read_port(uint16_t port) {
+  if (port == kPicData) return imr_;
+  return read_isr_ ? isr_ : irr_;
+}
+
+void Pic::write_port(uint16_t port, uint8_t value) {
+  if (port == kPicData) {
+    imr_ = value;
+    machine().reschedule();
+    return;
+  }
+  if ((value & 0x18) == 0x08) {  // OCW3: choose which register port 0x20 reads
+    if (value & 0x02) read_isr_ = (value & 0x01) != 0;
+    return;
+  }
+  if ((value & 0x18) == 0x00) {  // OCW2: end of interrupt
+    if ((value & 0xE0) == 0x20) {  // non-specific: highest priority in service
+      for (int i = 0; i < 8; ++i) {
+        if (isr_ & (1u << i)) {
+          isr_ = static_cast<uint8_t>(isr_ & ~(1u << i));
+          break;
+        }
+      }
+    } else if ((value & 0xE0) == 0x60) {  // specific EOI
+      isr_ = static_cast<uint8_t>(isr_ & ~(1u << (value & 7)));
+    }
+    machine().reschedule();
+  }
+  // ICW1..ICW4 initialisation is not modelled: the BIOS set-up is fixed.
+}
+
+void Pic::raise(uint8_t irq) {
+  irr_ = static_cast<uint8_t>(irr_ | (1u << irq));
+  machine().reschedule();
+}
+
+int Pic::deliverable() const {
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t bit = static_cast<uint8_t>(1u << i);
+    if (isr_ & bit) return -1;  // a request of higher or equal priority is in service
+    if ((irr_ & bit) && !(imr_ & bit)) return i;
+  }
+  return -1;
+}
+
+void Pic::acknowledge(uint8_t irq) {
+  irr_ = static_cast<uint8_t>(irr_ & ~(1u << irq));
+  isr_ = static_cast<uint8_t>(isr_ | (1u << irq));
+}
+
+}  // namespace pc

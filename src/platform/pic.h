@@ -1,0 +1,41 @@
+// 8259 programmable interrupt controller (master only): ports 0x20/0x21.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device.h"
+
+namespace pc {
+
+inline constexpr uint16_t kPicCommand = 0x20;
+inline constexpr uint16_t kPicData = 0x21;
+inline constexpr uint8_t kPicEoi = 0x20;
+
+class Pic final : public Device {
+ public:
+  void reset() override;
+  uint8_t read_port(uint16_t port) override;
+  void write_port(uint16_t port, uint8_t value) override;
+
+  // An edge on IRQ line `irq` (0..7): latched in the request register.
+  void raise(uint8_t irq);
+  // The highest-priority request that is unmasked and not blocked by a request in
+  // service, as an IRQ number, or -1.
+  int deliverable() const;
+  // The CPU takes IRQ `irq`: request cleared, in service set.
+  void acknowledge(uint8_t irq);
+
+  uint8_t mask() const { return imr_; }
+  uint8_t in_service() const { return isr_; }
+  uint8_t requests() const { return irr_; }
+
+ private:
+  uint8_t imr_ = 0;
+  uint8_t isr_ = 0;
+  uint8_t irr_ = 0;
+  bool read_isr_ = false;
+};
+
+Pic& pic();
+
+}  // namespace pc

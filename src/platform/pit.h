@@ -1,0 +1,56 @@
+// 8253/8254 programmable interval timer, channel 0 (ports 0x40 and 0x43), driving
+// IRQ 0 at 1193182 Hz divided by its count.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device.h"
+
+namespace pc {
+
+inline constexpr uint16_t kPitChannel0 = 0x40;
+inline constexpr uint16_t kPitCommand = 0x43;
+inline constexpr int64_t kPitClock_hz = 1193182;
+
+class Pit final : public Device {
+ public:
+  void reset() override;
+  uint8_t read_port(uint16_t port) override;
+  void write_port(uint16_t port, uint8_t value) override;
+  void advance(time_ns now_ns) override;
+  time_ns next_event_ns() const override { return next_irq_ns_; }
+
+  // The period in clock ticks now in force (1..65536) and the one waiting for the
+  // end of the current period (0 when none).
+  uint32_t period_ticks() const { return period_; }
+  uint32_t pending_period_ticks() const { return pending_; }
+  double rate_hz() const { return static_cast<double>(kPitClock_hz) / period_; }
+  // The counter value a latch command would capture now.
+  uint16_t current_count() const;
+
+  static int64_t ticks_at(time_ns t);       // clock ticks elapsed at virtual time t
+  static time_ns time_of_tick(int64_t tick);  // first virtual time at which tick has passed
+
+ private:
+  void start_counting(uint32_t period);
+  void schedule();
+  void take_count_byte(uint8_t value);
+
+  uint8_t mode_ = 3;
+  uint8_t access_ = 3;        // 1 low byte, 2 high byte, 3 low then high
+  bool write_high_next_ = false;
+  bool read_high_next_ = false;
+  bool waiting_for_count_ = false;  // a mode byte was written, counting stopped
+  uint8_t count_low_ = 0;
+  bool latched_ = false;
+  uint16_t latch_ = 0;
+  uint32_t period_ = 65536;
+  uint32_t pending_ = 0;
+  int64_t start_tick_ = 0;    // clock tick at which the current period began
+  bool running_ = true;
+  time_ns next_irq_ns_ = kNever;
+};
+
+Pit& pit();
+
+}  // namespace pc

@@ -1,0 +1,19 @@
+#include "player/player_state.h"
+
+namespace player {
+
+uint16_t SongPattern = 0;
+uint16_t SongPosition = 0;
+uint16_t SongRow = 0;
+uint16_t Speed = 0;
+uint16_t MasterVolume = 0;
+
+void reset_playback_variables() {
+  SongPattern = 0;
+  SongPosition = 0;
+  SongRow = 0;
+  Speed = 0;
+  MasterVolume = 0;
+}
+
+}  // namespace player

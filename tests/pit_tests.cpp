@@ -1,0 +1,87 @@
+#include <algorithm>
+
+#include "machine_fixture.h"
+
+namespace {
+
+using PitTest = MachineTest;
+
+int count_handler_calls = 0;
+void counting_handler() {
+  ++count_handler_calls;
+  pc::outp(pc::kPicCommand, pc::kPicEoi);
+}
+
+// Counts the timer interrupts taken over `seconds` of virtual time.
+int interrupts_over(double seconds) {
+  count_handler_calls = 0;
+  pc::machine().set_vector(8, &counting_handler);
+  // The handler's own time slows the foreground, so count against the clock.
+  const int64_t end = pc::now_ns() + static_cast<int64_t>(seconds * 1e9);
+  while (pc::now_ns() < end) pc::charge_ns(std::min<int64_t>(end - pc::now_ns(), 1000));
+  return count_handler_calls;
+}
+
+TEST_F(PitTest, BiosRateIsEighteenPointTwoHertz) {
+  EXPECT_EQ(pc::pit().period_ticks(), 65536u);
+  EXPECT_NEAR(interrupts_over(10.0), 182, 1);
+}
+
+TEST_F(PitTest, CountWithoutModeByteTakesEffectAtEndOfPeriod) {
+  pc::charge_ns(1'000'000);  // 1 ms into the first 54.9 ms period
+  pc::outp(pc::kPitChannel0, 79);
+  pc::outp(pc::kPitChannel0, 0);
+  pc::outp(pc::kPitCommand, 0x00);
+  EXPECT_EQ(pc::pit().period_ticks(), 65536u);
+  EXPECT_EQ(pc::pit().pending_period_ticks(), 79u);
+  // Nothing changes until the running period ends...
+  count_handler_calls = 0;
+  pc::machine().set_vector(8, &counting_handler);
+  pc::charge_ns(53'000'000);
+  EXPECT_EQ(count_handler_calls, 0);
+  pc::charge_ns(950'000);  // the first period ends at 54.927 ms
+  EXPECT_EQ(count_handler_calls, 1);
+  // ...then it runs at 1193182 / 79 Hz.
+  EXPECT_EQ(pc::pit().period_ticks(), 79u);
+  const int n = interrupts_over(1.0);
+  EXPECT_NEAR(n, 1193182 / 79, 1);
+}
+
+TEST_F(PitTest, ModeByteThenCountStartsAtOnce) {
+  pc::outp(pc::kPitCommand, 0x34);  // channel 0, low/high, mode 2
+  pc::outp(pc::kPitChannel0, 0x9C);
+  pc::outp(pc::kPitChannel0, 0x2E);  // 0x2E9C = 11932: 100 Hz
+  EXPECT_EQ(pc::pit().period_ticks(), 11932u);
+  EXPECT_NEAR(interrupts_over(1.0), 100, 1);
+}
+
+TEST_F(PitTest, LatchedCountReadsLowThenHighAndHoldsStill) {
+  pc::outp(pc::kPitCommand, 0x34);
+  pc::outp(pc::kPitChannel0, 0x00);
+  pc::outp(pc::kPitChannel0, 0x10);  // 4096 ticks, mode 2
+  pc::charge_ns(1'000'000);          // about 1193 ticks later
+  pc::outp(pc::kPitCommand, 0x00);   // latch
+  const uint16_t expected = pc::pit().current_count();
+  pc::charge_ns(500'000);            // the counter runs on; the latch does not
+  const uint8_t low = pc::inp(pc::kPitChannel0);
+  const uint8_t high = pc::inp(pc::kPitChannel0);
+  const uint16_t latched = static_cast<uint16_t>(low | (high << 8));
+  EXPECT_NEAR(latched, expected, 3);  // the latch was taken one port access later
+  EXPECT_GT(latched, 4096 - 1300);
+  EXPECT_LT(latched, 4096 - 1100);
+  EXPECT_LT(pc::pit().current_count(), latched);
+}
+
+TEST_F(PitTest, SquareWaveCountsDownByTwo) {
+  pc::outp(pc::kPitCommand, 0x36);  // mode 3
+  pc::outp(pc::kPitChannel0, 0x00);
+  pc::outp(pc::kPitChannel0, 0x10);  // 4096
+  const int64_t t0 = pc::Pit::time_of_tick(pc::Pit::ticks_at(pc::now_ns()));
+  (void)t0;
+  pc::charge_ns(100'000);  // ~119 ticks
+  const uint16_t c = pc::pit().current_count();
+  EXPECT_EQ(c % 2, 0);
+  EXPECT_NEAR(c, 4096 - 2 * 119, 6);
+}
+
+}  // namespace
