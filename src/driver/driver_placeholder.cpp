@@ -1,1 +1,5 @@
-#include "platform/pc.h"
+#include "driver/ironvalve.h"
+
+namespace driver {
+void ProgramMain() {}
+}  // namespace driver

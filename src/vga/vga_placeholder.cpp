@@ -1,0 +1,1 @@
+#include "vga/vga_services.h"
