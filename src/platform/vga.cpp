@@ -1,4 +1,183 @@
+// The VGA card as a device of the machine: port routing, the vertical retrace clock
+// and input status register 1.
+#include "platform/vga.h"
+
+#include "platform/bios_video.h"
+#include "platform/costs.h"
+#include "platform/machine.h"
 #include "platform/subsystems.h"
+#include "platform/vga_internal.h"
+
 namespace pc {
-void reset_video(const MachineConfig&) {}
+
+namespace vga {
+
+namespace {
+
+State g_state;
+
+constexpr int64_t kNsPerSecondMilli = 1'000'000'000'000;  // ns per second, times 1000
+constexpr uint8_t kDisplayDisabledBit = 0x01;
+
+class VgaCard final : public Device {
+ public:
+  void reset() override {
+    g_state = {};
+    g_state.next_edge_ns = 0;
+  }
+
+  uint8_t read_port(uint16_t port) override {
+    switch (port) {
+      case kAttrIndex:
+      case kAttrDataRead:
+        return attr_read(port);
+      case kSeqIndex:
+      case kSeqData:
+        return seq_read(port);
+      case kDacPelMask:
+      case kDacReadIndex:
+      case kDacWriteIndex:
+      case kDacData:
+        return dac_read(port);
+      case kMiscOutputRead:
+        return g_state.misc_output;
+      case kGcIndex:
+      case kGcData:
+        return gc_read(port);
+      case kCrtcIndex:
+      case kCrtcData:
+        return crtc_read(port);
+      case kInputStatus1:
+        return read_input_status();
+      default:
+        return 0xFF;
+    }
+  }
+
+  void write_port(uint16_t port, uint8_t value) override {
+    switch (port) {
+      case kAttrIndex:
+        attr_write(value);
+        break;
+      case kMiscOutputWrite:
+        g_state.misc_output = value;
+        break;
+      case kSeqIndex:
+      case kSeqData:
+        seq_write(port, value);
+        break;
+      case kDacPelMask:
+      case kDacReadIndex:
+      case kDacWriteIndex:
+      case kDacData:
+        dac_write(port, value);
+        break;
+      case kGcIndex:
+      case kGcData:
+        gc_write(port, value);
+        break;
+      case kCrtcIndex:
+      case kCrtcData:
+        crtc_write(port, value);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Each retrace start hands the finished frame to the host; the end edges are events
+  // too, so that a skipped idle poll lands exactly on either edge.
+  void advance(time_ns now) override {
+    const uint64_t last = retrace_index_at(now);
+    while (g_state.retraces_announced <= last) {
+      const uint64_t index = g_state.retraces_announced++;
+      if (HostLink* host = machine().host()) host->on_retrace(index);
+    }
+    g_state.next_edge_ns = next_edge_after(now);
+  }
+
+  time_ns next_event_ns() const override { return g_state.next_edge_ns; }
+
+ private:
+  // Reading the status register resets the attribute flip-flop. A poll that finds the
+  // same retrace state as the poll just before it, with nothing but this port access
+  // charged between them, is an idle wait: time skips to the machine's next event.
+  uint8_t read_input_status() {
+    g_state.attr_expect_data = false;
+    Machine& m = machine();
+    const time_ns last = g_state.last_status_read_ns;
+    if (last >= 0 && m.now() == last + costs::kPortAccess_ns && next_edge_after(last) > m.now()) {
+      // Two idle polls in a row with nothing charged between them skip to the next event.
+      m.idle_poll(0);
+      m.idle_poll(0);
+    }
+    const time_ns now = m.now();
+    g_state.last_status_read_ns = now;
+    return in_retrace_at(now) ? (kRetraceBit | kDisplayDisabledBit) : 0;
+  }
+};
+
+VgaCard g_card;
+
+// floor(a * b / c) for a >= 0 without overflow for the magnitudes used here.
+int64_t mul_div(int64_t a, int64_t b, int64_t c) {
+  const int64_t q = a / c;
+  const int64_t r = a % c;
+  return q * b + (r * b) / c;
+}
+
+}  // namespace
+
+State& state() {
+  return g_state;
+}
+
+time_ns retrace_start_ns(uint64_t frame) {
+  return mul_div(static_cast<int64_t>(frame), kNsPerSecondMilli, kRefreshMilliHz);
+}
+
+uint64_t retrace_index_at(time_ns t) {
+  if (t <= 0) return 0;
+  uint64_t k = static_cast<uint64_t>(mul_div(t, kRefreshMilliHz, kNsPerSecondMilli));
+  while (retrace_start_ns(k + 1) <= t) ++k;
+  while (k > 0 && retrace_start_ns(k) > t) --k;
+  return k;
+}
+
+bool in_retrace_at(time_ns t) {
+  if (t < 0) return false;
+  return t - retrace_start_ns(retrace_index_at(t)) < kRetraceLength_ns;
+}
+
+time_ns next_edge_after(time_ns t) {
+  if (t < 0) return 0;
+  const uint64_t k = retrace_index_at(t);
+  const time_ns end = retrace_start_ns(k) + kRetraceLength_ns;
+  return t < end ? end : retrace_start_ns(k + 1);
+}
+
+Device& card() {
+  return g_card;
+}
+
+}  // namespace vga
+
+void reset_video(const MachineConfig&) {
+  vga::card().reset();
+  machine().add_device(&vga::card());
+  machine().map_ports(kAttrIndex, 0x10, &vga::card());
+  machine().map_ports(kCrtcIndex, 2, &vga::card());
+  machine().map_ports(kInputStatus1, 1, &vga::card());
+  vga::reset_bios_video();
+}
+
+bool in_retrace() {
+  return vga::in_retrace_at(now_ns());
+}
+
+uint64_t frames_begun() {
+  const time_ns now = now_ns();
+  return now < 0 ? 0 : vga::retrace_index_at(now) + 1;
+}
+
 }  // namespace pc

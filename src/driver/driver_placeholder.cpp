@@ -1,5 +1,0 @@
-#include "driver/ironvalve.h"
-
-namespace driver {
-void ProgramMain() {}
-}  // namespace driver

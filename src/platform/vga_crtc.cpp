@@ -1,0 +1,54 @@
+// The CRT controller: display start, row offset, addressing mode and cursor.
+#include "platform/vga.h"
+#include "platform/vga_internal.h"
+
+namespace pc::vga {
+
+void crtc_write(uint16_t port, uint8_t value) {
+  State& s = state();
+  if (port == kCrtcIndex) {
+    s.crtc_index = value;
+  } else if (s.crtc_index < kCrtcCount) {
+    s.crtc[s.crtc_index] = value;
+  }
+}
+
+uint8_t crtc_read(uint16_t port) {
+  const State& s = state();
+  if (port == kCrtcIndex) return s.crtc_index;
+  return s.crtc_index < kCrtcCount ? s.crtc[s.crtc_index] : 0xFF;
+}
+
+uint16_t start_address() {
+  const State& s = state();
+  return static_cast<uint16_t>((s.crtc[kCrtcStartHigh] << 8) | s.crtc[kCrtcStartLow]);
+}
+
+uint16_t cursor_location() {
+  const State& s = state();
+  return static_cast<uint16_t>((s.crtc[kCrtcCursorHigh] << 8) | s.crtc[kCrtcCursorLow]);
+}
+
+int columns() {
+  const int shown = state().crtc[kCrtcHorizontalDisplayEnd] + 1;
+  return shown > 80 ? 80 : shown;
+}
+
+// The offset register counts in pairs: words of text, or plane bytes in the 256-colour
+// mode, from one row to the next.
+int row_stride() {
+  return state().crtc[kCrtcOffset] * 2;
+}
+
+uint32_t cell_offset(int column, int row) {
+  const uint32_t cell = (start_address() + static_cast<uint32_t>(row * row_stride() + column));
+  return (cell * 2) % kTextMemorySize;
+}
+
+}  // namespace pc::vga
+
+namespace pc {
+uint16_t display_start() {
+  return vga::start_address();
+}
+}  // namespace pc

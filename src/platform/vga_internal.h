@@ -1,0 +1,160 @@
+// Private to the VGA card and the BIOS video services: the card's registers and memory,
+// and the helpers its sub-units share. Nothing outside src/platform/vga*.cpp and
+// bios_video.cpp includes this.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/device.h"
+
+namespace pc::vga {
+
+inline constexpr uint32_t kPlaneSize = 65536;
+inline constexpr uint32_t kTextMemorySize = 32768;  // B800:0000..7FFF
+inline constexpr int kTextRows = 25;
+inline constexpr int kCellWidth = 9;
+inline constexpr int kCellHeight = 16;
+inline constexpr int kGraphicsWidth = 320;
+inline constexpr int kGraphicsHeight = 200;
+
+// Ports beyond the public ones.
+inline constexpr uint16_t kAttrDataRead = 0x3C1;
+inline constexpr uint16_t kMiscOutputWrite = 0x3C2;
+inline constexpr uint16_t kDacPelMask = 0x3C6;
+inline constexpr uint16_t kMiscOutputRead = 0x3CC;
+inline constexpr uint16_t kGcIndex = 0x3CE;
+inline constexpr uint16_t kGcData = 0x3CF;
+
+// Sequencer registers.
+inline constexpr uint8_t kSeqMapMask = 0x02;
+inline constexpr uint8_t kSeqMemoryMode = 0x04;
+inline constexpr uint8_t kSeqChain4 = 0x08;  // memory mode bit
+inline constexpr int kSeqCount = 5;
+
+// Graphics controller registers.
+inline constexpr uint8_t kGcReadMapSelect = 0x04;
+inline constexpr int kGcCount = 9;
+
+// CRTC registers.
+inline constexpr uint8_t kCrtcHorizontalDisplayEnd = 0x01;
+inline constexpr uint8_t kCrtcCursorStart = 0x0A;
+inline constexpr uint8_t kCrtcCursorEnd = 0x0B;
+inline constexpr uint8_t kCrtcStartHigh = 0x0C;
+inline constexpr uint8_t kCrtcStartLow = 0x0D;
+inline constexpr uint8_t kCrtcCursorHigh = 0x0E;
+inline constexpr uint8_t kCrtcCursorLow = 0x0F;
+inline constexpr uint8_t kCrtcOffset = 0x13;
+inline constexpr uint8_t kCrtcUnderline = 0x14;
+inline constexpr uint8_t kCrtcModeControl = 0x17;
+inline constexpr uint8_t kCursorDisable = 0x20;  // cursor start bit
+inline constexpr int kCrtcCount = 0x19;
+
+// Attribute controller registers.
+inline constexpr uint8_t kAttrModeControl = 0x10;
+inline constexpr uint8_t kAttrColourSelect = 0x14;
+inline constexpr uint8_t kAttrGraphics = 0x01;       // mode control: graphics mode
+inline constexpr uint8_t kAttrLineGraphics = 0x04;   // mode control: 9th column for C0..DF
+inline constexpr uint8_t kAttrBlink = 0x08;          // mode control: bit 7 of attributes blinks
+inline constexpr uint8_t kAttrPaletteSource = 0x20;  // index register bit
+inline constexpr int kAttrCount = 0x15;
+
+struct State {
+  std::array<std::array<uint8_t, kPlaneSize>, 4> planes{};
+  std::array<uint8_t, kTextMemorySize> text{};
+
+  uint8_t seq_index = 0;
+  std::array<uint8_t, kSeqCount> seq{};
+  uint8_t gc_index = 0;
+  std::array<uint8_t, kGcCount> gc{};
+  uint8_t crtc_index = 0;
+  std::array<uint8_t, kCrtcCount> crtc{};
+  uint8_t attr_index = 0;  // with the palette-source bit
+  bool attr_expect_data = false;
+  std::array<uint8_t, kAttrCount> attr{};
+  uint8_t misc_output = 0;
+
+  std::array<uint8_t, 768> dac{};
+  uint8_t dac_write_index = 0;
+  uint8_t dac_read_index = 0;
+  uint8_t dac_write_step = 0;  // component of the entry the next data write sets
+  uint8_t dac_read_step = 0;
+  bool dac_last_was_read = false;
+  uint8_t dac_pel_mask = 0xFF;
+
+  // Retrace bookkeeping.
+  uint64_t retraces_announced = 0;  // retrace starts handed to the host
+  time_ns next_edge_ns = 0;
+  time_ns last_status_read_ns = -1;  // virtual time just after the last 0x3DA read
+};
+
+State& state();
+// The card as a device of the machine.
+Device& card();
+// Power-on state of the card and the BIOS video data: 80x25 text (bios_video.cpp).
+void reset_bios_video();
+
+// ---- retrace timing (vga.cpp) ----
+time_ns retrace_start_ns(uint64_t frame);
+// The last retrace that began at or before t.
+uint64_t retrace_index_at(time_ns t);
+bool in_retrace_at(time_ns t);
+// The first retrace start or end strictly after t.
+time_ns next_edge_after(time_ns t);
+
+// ---- register files, one per sub-unit ----
+void seq_write(uint16_t port, uint8_t value);
+uint8_t seq_read(uint16_t port);
+void gc_write(uint16_t port, uint8_t value);
+uint8_t gc_read(uint16_t port);
+void crtc_write(uint16_t port, uint8_t value);
+uint8_t crtc_read(uint16_t port);
+void attr_write(uint8_t value);
+uint8_t attr_read(uint16_t port);
+void dac_write(uint16_t port, uint8_t value);
+uint8_t dac_read(uint16_t port);
+
+// ---- memory as the CPU sees it, without charging (vga_memory.cpp) ----
+bool chained();
+void store(uint16_t offset, uint8_t value);
+uint8_t load(uint16_t offset);
+
+// ---- derived display settings ----
+bool graphics_mode();  // attribute controller in graphics mode
+uint16_t start_address();
+uint16_t cursor_location();
+int columns();     // text columns shown (80 or 40)
+int row_stride();  // text cells or graphics plane bytes from one row to the next
+// A text cell's byte offset in text memory, counted from the display start.
+uint32_t cell_offset(int column, int row);
+// The DAC index an attribute colour 0..15 selects.
+uint8_t attr_colour_index(uint8_t colour);
+
+// 6-bit DAC component to 8 bits.
+inline uint8_t expand6(uint8_t v) {
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+}  // namespace pc::vga
+
+namespace pc::vga {
+
+// ---- the BIOS's standard register sets and default colours (bios_video_tables.cpp) ----
+struct ModeRegisters {
+  uint8_t misc_output;
+  std::array<uint8_t, kSeqCount> seq;
+  std::array<uint8_t, kCrtcCount> crtc;
+  std::array<uint8_t, kGcCount> gc;
+  std::array<uint8_t, kAttrCount> attr;
+};
+
+extern const ModeRegisters kMode13Registers;  // 320x200, 256 colours, chain-4
+extern const ModeRegisters kMode03Registers;  // 80x25 colour text
+extern const ModeRegisters kMode01Registers;  // 40x25 colour text
+
+// The 256 default entries loaded with the 256-colour mode.
+std::array<uint8_t, 768> default_dac_256();
+// The 64 entries loaded with the text modes (the rest black).
+std::array<uint8_t, 768> default_dac_text();
+
+}  // namespace pc::vga

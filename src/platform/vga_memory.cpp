@@ -1,0 +1,74 @@
+// Display memory as the program reaches it. At A000h the chained 256-colour mode sends
+// offset o to plane o mod 4 at o / 4, so the window is one linear 64 KB of pixels;
+// unchained, a write goes to every plane the map mask enables and a read comes from
+// the plane the read map selects. B800h is the colour text memory.
+#include "platform/costs.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+#include "platform/vga_internal.h"
+
+namespace pc::vga {
+
+void store(uint16_t offset, uint8_t value) {
+  State& s = state();
+  const uint8_t mask = s.seq[kSeqMapMask];
+  if (chained()) {
+    const int plane = offset & 3;
+    if (mask & (1 << plane)) s.planes[plane][offset >> 2] = value;
+    return;
+  }
+  for (int plane = 0; plane < 4; ++plane) {
+    if (mask & (1 << plane)) s.planes[plane][offset] = value;
+  }
+}
+
+uint8_t load(uint16_t offset) {
+  const State& s = state();
+  if (chained()) return s.planes[offset & 3][offset >> 2];
+  return s.planes[s.gc[kGcReadMapSelect] & 3][offset];
+}
+
+}  // namespace pc::vga
+
+namespace pc {
+
+uint8_t vram_read(uint16_t offset) {
+  charge_ns(costs::kVramAccess_ns);
+  return vga::load(offset);
+}
+
+void vram_write(uint16_t offset, uint8_t value) {
+  charge_ns(costs::kVramAccess_ns);
+  vga::store(offset, value);
+}
+
+void vram_write_block(uint16_t offset, const uint8_t* src, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) vga::store(static_cast<uint16_t>(offset + i), src[i]);
+  charge_ns(static_cast<int64_t>(count) * costs::kVramBlockPerByte_ns);
+}
+
+void vram_read_block(uint16_t offset, uint8_t* dst, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) dst[i] = vga::load(static_cast<uint16_t>(offset + i));
+  charge_ns(static_cast<int64_t>(count) * costs::kVramBlockPerByte_ns);
+}
+
+void vram_fill(uint16_t offset, uint8_t value, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) vga::store(static_cast<uint16_t>(offset + i), value);
+  charge_ns(static_cast<int64_t>(count) * costs::kVramBlockPerByte_ns);
+}
+
+uint8_t text_vram_read(uint16_t offset) {
+  charge_ns(costs::kVramAccess_ns);
+  return vga::state().text[offset % vga::kTextMemorySize];
+}
+
+void text_vram_write(uint16_t offset, uint8_t value) {
+  charge_ns(costs::kVramAccess_ns);
+  vga::state().text[offset % vga::kTextMemorySize] = value;
+}
+
+uint8_t plane_byte(int plane, uint16_t offset) {
+  return vga::state().planes[plane & 3][offset];
+}
+
+}  // namespace pc

@@ -1,0 +1,129 @@
+// Scan-out: the picture the monitor shows, from display memory, the CRTC addressing,
+// the attribute controller and the DAC; and the text screen as characters.
+#include <cstddef>
+
+#include "platform/fonts.h"
+#include "platform/vga.h"
+#include "platform/vga_internal.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint64_t kCharBlinkFrames = 32;    // characters with the blink bit: on, then off
+constexpr uint64_t kCursorBlinkFrames = 16;  // the cursor: on, then off
+constexpr uint8_t kLineGraphicsFirst = 0xC0;
+constexpr uint8_t kLineGraphicsLast = 0xDF;
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+Rgb dac_rgb(uint8_t index) {
+  const vga::State& s = vga::state();
+  const int i = (index & s.dac_pel_mask) * 3;
+  return {vga::expand6(s.dac[i]), vga::expand6(s.dac[i + 1]), vga::expand6(s.dac[i + 2])};
+}
+
+void put(Frame& out, int x, int y, Rgb c) {
+  uint8_t* p = &out.rgb[(static_cast<std::size_t>(y) * out.width + x) * 3];
+  p[0] = c.r;
+  p[1] = c.g;
+  p[2] = c.b;
+}
+
+// 256 colours: each byte of scan-out gives four pixels, one from each plane. Rows follow
+// each other at the offset register's distance from the start address; chained, the
+// window covers the first 16 KB of each plane and the address wraps there.
+void render_graphics(Frame& out) {
+  const vga::State& s = vga::state();
+  out.width = vga::kGraphicsWidth;
+  out.height = vga::kGraphicsHeight;
+  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+  const uint32_t wrap = vga::chained() ? (vga::kPlaneSize / 4 - 1) : (vga::kPlaneSize - 1);
+  std::array<Rgb, 256> colours;
+  for (int i = 0; i < 256; ++i) colours[i] = dac_rgb(static_cast<uint8_t>(i));
+  uint32_t row_address = vga::start_address();
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const uint32_t address = (row_address + static_cast<uint32_t>(x / 4)) & wrap;
+      put(out, x, y, colours[s.planes[x & 3][address]]);
+    }
+    row_address += static_cast<uint32_t>(vga::row_stride());
+  }
+}
+
+bool cursor_shows_at(int column, int row, int line) {
+  const vga::State& s = vga::state();
+  const uint8_t start = s.crtc[vga::kCrtcCursorStart];
+  const uint8_t end = s.crtc[vga::kCrtcCursorEnd] & 0x1F;
+  if (start & vga::kCursorDisable) return false;
+  if (line < (start & 0x1F) || line > end) return false;
+  if ((frames_begun() % kCursorBlinkFrames) >= kCursorBlinkFrames / 2) return false;
+  const uint32_t cell =
+      vga::start_address() + static_cast<uint32_t>(row * vga::row_stride() + column);
+  return (cell & 0xFFFF) == vga::cursor_location();
+}
+
+void render_text(Frame& out) {
+  const vga::State& s = vga::state();
+  const int cols = vga::columns();
+  out.width = cols * vga::kCellWidth;
+  out.height = vga::kTextRows * vga::kCellHeight;
+  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+  const uint8_t mode_control = s.attr[vga::kAttrModeControl];
+  const bool blink = (mode_control & vga::kAttrBlink) != 0;
+  const bool line_graphics = (mode_control & vga::kAttrLineGraphics) != 0;
+  const bool blink_off_phase = (frames_begun() % kCharBlinkFrames) >= kCharBlinkFrames / 2;
+  std::array<Rgb, 16> colours;
+  for (int i = 0; i < 16; ++i)
+    colours[i] = dac_rgb(vga::attr_colour_index(static_cast<uint8_t>(i)));
+
+  for (int row = 0; row < vga::kTextRows; ++row) {
+    for (int col = 0; col < cols; ++col) {
+      const uint32_t at = vga::cell_offset(col, row);
+      const uint8_t ch = s.text[at];
+      const uint8_t attribute = s.text[at + 1];
+      const Rgb fg = colours[attribute & 0x0F];
+      const Rgb bg = colours[blink ? (attribute >> 4) & 0x07 : attribute >> 4];
+      const bool hidden = blink && (attribute & 0x80) && blink_off_phase;
+      const bool wide = line_graphics && ch >= kLineGraphicsFirst && ch <= kLineGraphicsLast;
+      for (int line = 0; line < vga::kCellHeight; ++line) {
+        const uint8_t bits = hidden ? 0 : fonts::kFont8x16[ch * vga::kCellHeight + line];
+        const bool cursor = cursor_shows_at(col, row, line);
+        const int y = row * vga::kCellHeight + line;
+        for (int x = 0; x < vga::kCellWidth; ++x) {
+          bool on = x < 8 ? (bits & (0x80 >> x)) != 0 : (wide && (bits & 0x01));
+          put(out, col * vga::kCellWidth + x, y, (on || cursor) ? fg : bg);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void render_frame(Frame& out) {
+  if (vga::graphics_mode()) {
+    render_graphics(out);
+  } else {
+    render_text(out);
+  }
+}
+
+int text_columns() {
+  return vga::graphics_mode() ? 0 : vga::columns();
+}
+int text_rows() {
+  return vga::graphics_mode() ? 0 : vga::kTextRows;
+}
+
+uint8_t text_char(int column, int row) {
+  return vga::state().text[vga::cell_offset(column, row)];
+}
+
+uint8_t text_attr(int column, int row) {
+  return vga::state().text[vga::cell_offset(column, row) + 1];
+}
+
+}  // namespace pc

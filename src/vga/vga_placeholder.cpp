@@ -1,1 +1,0 @@
-#include "vga/vga_services.h"
