@@ -1,0 +1,211 @@
+#include "host/options.h"
+
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string_view>
+
+#include "host/usage_error.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint32_t kMaxHeapKb = 640;  // DOS conventional memory
+
+std::string quoted(std::string_view s) {
+  return "'" + std::string(s) + "'";
+}
+
+std::optional<uint16_t> parse_port(std::string_view option, std::string_view text) {
+  if (text == "none") return std::nullopt;
+  std::string_view digits = text;
+  if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
+  uint32_t value = 0;
+  for (const char c : digits) {
+    int nibble = -1;
+    if (c >= '0' && c <= '9') nibble = c - '0';
+    if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
+    if (nibble < 0 || value > 0xFFF) {
+      throw UsageError(std::string(option) + " wants a hex port or none, not " + quoted(text));
+    }
+    value = value * 16 + static_cast<uint32_t>(nibble);
+  }
+  if (digits.empty() || value == 0) {
+    throw UsageError(std::string(option) + " wants a hex port or none, not " + quoted(text));
+  }
+  return static_cast<uint16_t>(value);
+}
+
+uint64_t parse_count(std::string_view option, std::string_view text, uint64_t max) {
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || value > max) {
+      throw UsageError(std::string(option) + " wants a number, not " + quoted(text));
+    }
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (text.empty()) throw UsageError(std::string(option) + " wants a number");
+  if (value > max) {
+    throw UsageError(std::string(option) + " " + std::string(text) + " is larger than " +
+                     std::to_string(max));
+  }
+  return value;
+}
+
+// "A:B", "A:" or ":B", inclusive.
+void parse_frame_range(std::string_view text, Options& options) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || (colon == 0 && text.size() == 1)) {
+    throw UsageError("--frame-range wants A:B, not " + quoted(text));
+  }
+  const std::string_view a = text.substr(0, colon);
+  const std::string_view b = text.substr(colon + 1);
+  const uint64_t kMaxFrame = 1'000'000'000'000ULL;
+  options.first_frame = a.empty() ? 0 : parse_count("--frame-range", a, kMaxFrame);
+  options.last_frame = b.empty() ? UINT64_MAX : parse_count("--frame-range", b, kMaxFrame);
+  if (options.last_frame < options.first_frame) {
+    throw UsageError("--frame-range " + std::string(text) + " ends before it starts");
+  }
+}
+
+struct OptionSpec {
+  std::string_view name;
+  bool takes_value;
+  std::function<void(Options&, std::string_view)> apply;
+};
+
+const std::vector<OptionSpec>& option_specs() {
+  static const std::vector<OptionSpec> specs = {
+      {"--headless", false, [](Options& o, std::string_view) { o.headless = true; }},
+      {"--help", false, [](Options& o, std::string_view) { o.help = true; }},
+      {"--data", true, [](Options& o, std::string_view v) { o.data_dir = v; }},
+      {"--keys", true, [](Options& o, std::string_view v) { o.keys = std::string(v); }},
+      {"--keys-file", true, [](Options& o, std::string_view v) { o.keys_file = std::string(v); }},
+      {"--until", true,
+       [](Options& o, std::string_view v) { o.until_ns = parse_seconds(v, "--until time"); }},
+      {"--trace", true, [](Options& o, std::string_view v) { o.trace_path = v; }},
+      {"--frames", true, [](Options& o, std::string_view v) { o.frames_dir = v; }},
+      {"--frame-range", true, [](Options& o, std::string_view v) { parse_frame_range(v, o); }},
+      {"--wav", true, [](Options& o, std::string_view v) { o.wav_path = v; }},
+      {"--sb-port", true,
+       [](Options& o, std::string_view v) { o.sb_port = parse_port("--sb-port", v); }},
+      {"--dac-port", true,
+       [](Options& o, std::string_view v) { o.dac_port = parse_port("--dac-port", v); }},
+      {"--heap-kb", true,
+       [](Options& o, std::string_view v) {
+         o.heap_kb = static_cast<uint32_t>(parse_count("--heap-kb", v, kMaxHeapKb));
+         if (o.heap_kb == 0) throw UsageError("--heap-kb must be at least 1");
+       }},
+      {"--clock", true,
+       [](Options& o, std::string_view v) {
+         if (v != "fixed" && v != "host") {
+           throw UsageError("--clock wants fixed or host, not " + quoted(v));
+         }
+         o.host_clock = v == "host";
+       }},
+  };
+  return specs;
+}
+
+}  // namespace
+
+Options parse_options(const std::vector<std::string>& args) {
+  Options options;
+  bool range_given = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    std::optional<std::string_view> inline_value;
+    if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      inline_value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : option_specs()) {
+      if (s.name == arg) spec = &s;
+    }
+    if (spec == nullptr) {
+      if (arg.starts_with("-")) throw UsageError("unknown option " + quoted(arg));
+      throw UsageError("unexpected argument " + quoted(arg));
+    }
+    std::string_view value;
+    if (spec->takes_value) {
+      if (inline_value) {
+        value = *inline_value;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        throw UsageError(std::string(arg) + " needs a value");
+      }
+    } else if (inline_value) {
+      throw UsageError(std::string(arg) + " takes no value");
+    }
+    spec->apply(options, value);
+    if (arg == "--frame-range") range_given = true;
+  }
+  if (options.keys && options.keys_file) {
+    throw UsageError("--keys and --keys-file cannot be used together");
+  }
+  if (range_given && options.frames_dir.empty()) {
+    throw UsageError("--frame-range needs --frames DIR");
+  }
+  if (options.sb_port && options.dac_port && *options.dac_port >= *options.sb_port &&
+      *options.dac_port < *options.sb_port + 16) {
+    throw UsageError("--dac-port lies inside the Sound Blaster's ports");
+  }
+  return options;
+}
+
+std::vector<ScriptKey> load_key_script(const Options& options) {
+  if (options.keys) return parse_key_script(*options.keys);
+  if (!options.keys_file) return {};
+  std::ifstream file(*options.keys_file, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (!file) throw UsageError("cannot read key file " + quoted(*options.keys_file));
+  return parse_key_script(text.str());
+}
+
+pc::MachineConfig machine_config(const Options& options) {
+  pc::MachineConfig config;
+  config.sb_port = options.sb_port;
+  config.dac_port = options.dac_port;
+  config.heap_kb = options.heap_kb;
+  config.data_dir = options.data_dir;
+  config.command_line = "IRONVALV";
+  config.fixed_clock = !options.host_clock;
+  if (options.host_clock) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    config.start_year = local.tm_year + 1900;
+    config.start_month = local.tm_mon + 1;
+    config.start_day = local.tm_mday;
+    config.start_hour = local.tm_hour;
+    config.start_minute = local.tm_min;
+    config.start_second = local.tm_sec;
+  }
+  return config;
+}
+
+std::string usage_text() {
+  return R"(usage: ironvalve [options]
+  --headless            no window and no sound device; runs as fast as it can
+  --data DIR            the folder the program sees as its current directory
+  --keys SCRIPT         keys to press, e.g. '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>'
+  --keys-file FILE      the key script from a file
+  --until T             end the program through its exit chain at T seconds
+  --trace FILE|-        write the trace of events (- for standard error)
+  --frames DIR          write every frame as DIR/frame-NNNNNN.png
+  --frame-range A:B     only frames A to B (counted from 0 at power-on)
+  --wav FILE            write what the speakers get (48000 Hz, 16-bit stereo)
+  --sb-port HEX|none    Sound Blaster base port (default 220)
+  --dac-port HEX|none   8-bit DAC port (default 378)
+  --heap-kb N           heap size in KB (default 560)
+  --clock fixed|host    real-time clock start: 1996-06-01 12:00:00 or the host's time
+)";
+}
+
+}  // namespace host

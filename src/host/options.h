@@ -1,0 +1,49 @@
+// The command line of `ironvalve`: the virtual PC's settings and the host's own
+// (script, capture, window). The demo itself reads no command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/key_script.h"
+#include "platform/machine.h"
+
+namespace host {
+
+struct Options {
+  bool headless = false;  // --headless given
+  bool help = false;
+  std::string data_dir = ".";
+  std::optional<std::string> keys;       // --keys SCRIPT
+  std::optional<std::string> keys_file;  // --keys-file FILE
+  std::optional<pc::time_ns> until_ns;
+  std::string trace_path;  // "" none, "-" standard error
+  std::string frames_dir;  // "" none
+  uint64_t first_frame = 0;
+  uint64_t last_frame = UINT64_MAX;  // inclusive
+  std::string wav_path;
+  std::optional<uint16_t> sb_port = 0x220;
+  std::optional<uint16_t> dac_port = 0x378;
+  uint32_t heap_kb = 560;
+  bool host_clock = false;
+
+  bool operator==(const Options&) const = default;
+};
+
+// Parses the arguments after the program name. Throws UsageError naming the problem.
+Options parse_options(const std::vector<std::string>& args);
+
+// The script of --keys or --keys-file (empty without either); UsageError when the
+// file cannot be read or the script is bad.
+std::vector<ScriptKey> load_key_script(const Options& options);
+
+// The virtual PC's settings. With --clock host the real-time clock starts at the
+// host's local time now.
+pc::MachineConfig machine_config(const Options& options);
+
+// The text --help prints.
+std::string usage_text();
+
+}  // namespace host

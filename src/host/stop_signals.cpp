@@ -1,0 +1,26 @@
+#include "host/stop_signals.h"
+
+#include <csignal>
+
+namespace host {
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+// A second signal ends the process at once, in case the program no longer runs on.
+extern "C" void note_stop(int signal_number) {
+  g_stop = 1;
+  std::signal(signal_number, SIG_DFL);
+}
+}  // namespace
+
+void install_stop_signals() {
+  g_stop = 0;
+  std::signal(SIGINT, note_stop);
+  std::signal(SIGTERM, note_stop);
+}
+
+bool stop_signalled() {
+  return g_stop != 0;
+}
+
+}  // namespace host

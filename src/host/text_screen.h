@@ -1,0 +1,12 @@
+// The text screen as it stays on the terminal after the program ends.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// In a text mode: each row as UTF-8 (from code page 437) ending in a newline, trailing
+// blanks of each row and blank rows at the bottom left out. "" in a graphics mode.
+std::string final_text_screen();
+
+}  // namespace host

@@ -1,0 +1,249 @@
+// The headless host end to end, through the built `ironvalve` executable.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string shell_quoted(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class HeadlessHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("irv_headless_") + info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  // Runs ironvalve in the test's folder with the generated data.
+  RunResult run(const std::vector<std::string>& args, bool with_data = true) {
+    std::string command = shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve");
+    if (with_data) command += " --data " + shell_quoted(IRV_DATA_DIR);
+    for (const std::string& a : args) command += " " + shell_quoted(a);
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    command = "cd " + shell_quoted(dir_.string()) + " && " + command + " >" +
+              shell_quoted(out.string()) + " 2>" + shell_quoted(err.string()) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = read_file(out);
+    result.err = read_file(err);
+    return result;
+  }
+
+  // Virtual seconds of the first trace line with this tag and value, or -1.
+  static double trace_time(const std::string& trace, const std::string& tag_and_value) {
+    for (const std::string& line : lines_of(trace)) {
+      const size_t space = line.find(' ');
+      if (space != std::string::npos && line.substr(space + 1) == tag_and_value) {
+        return std::stod(line.substr(0, space));
+      }
+    }
+    return -1;
+  }
+
+  fs::path dir_;
+};
+
+// Width and height from a PNG's IHDR chunk.
+std::pair<int, int> png_size(const fs::path& path) {
+  const std::string data = read_file(path);
+  if (data.size() < 24 || data.compare(1, 3, "PNG") != 0 || data.compare(12, 4, "IHDR") != 0) {
+    return {0, 0};
+  }
+  const auto be32 = [&](size_t at) {
+    return (static_cast<uint8_t>(data[at]) << 24) | (static_cast<uint8_t>(data[at + 1]) << 16) |
+           (static_cast<uint8_t>(data[at + 2]) << 8) | static_cast<uint8_t>(data[at + 3]);
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST_F(HeadlessHostTest, EscOnTheSetupScreenLeavesWithItsLine) {
+  const RunResult r = run({"--headless", "--keys", "@1.5 <Esc>"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Hey man, get lost..."), std::string::npos) << r.out;
+  // The screen is printed trimmed: no trailing blanks, no blank rows at the end.
+  for (const std::string& line : lines_of(r.out)) {
+    EXPECT_TRUE(line.empty() || line.back() != ' ') << "'" << line << "'";
+  }
+  EXPECT_FALSE(r.out.empty() || r.out.ends_with("\n\n"));
+}
+
+TEST_F(HeadlessHostTest, SpaceRunsIntoGraphicsAndTheHostEndsItThroughTheExitChain) {
+  const RunResult r =
+      run({"--headless", "--keys", "@1.5 <Space>", "--until", "4.9", "--trace", "trace.txt"});
+  const std::string trace = read_file(dir_ / "trace.txt");
+  EXPECT_EQ(r.status, 0) << r.err << trace;
+  const double mode13 = trace_time(trace, "mode 13");
+  EXPECT_GT(mode13, 1.5) << trace;
+  EXPECT_GT(trace_time(trace, "mode 3"), 0) << trace;
+  const std::vector<std::string> lines = lines_of(trace);
+  ASSERT_GE(lines.size(), 2u);
+  // The host's end comes at 4.9 s of virtual time, and the exit chain follows it.
+  EXPECT_NEAR(trace_time(trace, "halt host"), 4.9, 0.001) << trace;
+  EXPECT_TRUE(lines.back().ends_with(" exit 0")) << trace;
+  // Every line: seconds with six decimals, then the tag.
+  for (const std::string& line : lines) {
+    const size_t dot = line.find('.');
+    const size_t space = line.find(' ');
+    EXPECT_TRUE(dot != std::string::npos && space == dot + 7) << line;
+  }
+}
+
+TEST_F(HeadlessHostTest, FramesAreWrittenRawInTheirModesSize) {
+  // Where does graphics start? The run is deterministic, so ask a first run.
+  const RunResult probe =
+      run({"--headless", "--keys", "@1.5 <Space>", "--until", "4.9", "--trace", "trace.txt"});
+  ASSERT_EQ(probe.status, 0) << probe.err;
+  const double mode13 = trace_time(read_file(dir_ / "trace.txt"), "mode 13");
+  ASSERT_GT(mode13, 0);
+  const auto graphics_frame = static_cast<uint64_t>(std::ceil(mode13 * 70.086)) + 2;
+  const std::string range =
+      std::to_string(graphics_frame) + ":" + std::to_string(graphics_frame + 1);
+
+  const RunResult text =
+      run({"--headless", "--until", "0.1", "--frames", "text", "--frame-range", "0:2"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* name : {"frame-000000.png", "frame-000001.png", "frame-000002.png"}) {
+    EXPECT_EQ(png_size(dir_ / "text" / name), std::make_pair(720, 400)) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "text" / "frame-000003.png"));
+
+  const RunResult graphics = run({"--headless", "--keys", "@1.5 <Space>", "--until", "4.9",
+                                  "--frames", "graphics", "--frame-range", range});
+  ASSERT_EQ(graphics.status, 0) << graphics.err;
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%06llu.png",
+                static_cast<unsigned long long>(graphics_frame));
+  EXPECT_EQ(png_size(dir_ / "graphics" / name), std::make_pair(320, 200)) << name;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "graphics"), fs::directory_iterator{}), 2);
+}
+
+struct WavInfo {
+  uint16_t format = 0, channels = 0, bits = 0;
+  uint32_t rate = 0, data_bytes = 0;
+  std::vector<int16_t> samples;
+};
+
+WavInfo parse_wav(const std::string& data) {
+  WavInfo w;
+  if (data.size() < 44 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0) {
+    return w;
+  }
+  const auto le16 = [&](size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) |
+                                 (static_cast<uint8_t>(data[at + 1]) << 8));
+  };
+  const auto le32 = [&](size_t at) {
+    return le16(at) | (static_cast<uint32_t>(le16(at + 2)) << 16);
+  };
+  w.format = le16(20);
+  w.channels = le16(22);
+  w.rate = le32(24);
+  w.bits = le16(34);
+  w.data_bytes = le32(40);
+  for (size_t at = 44; at + 1 < data.size(); at += 2)
+    w.samples.push_back(static_cast<int16_t>(le16(at)));
+  return w;
+}
+
+TEST_F(HeadlessHostTest, WavHoldsWhatTheSpeakersGetAt48kHzStereo) {
+  const RunResult r =
+      run({"--headless", "--keys", "@1.5 <Space>", "--until", "3", "--wav", "out.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const WavInfo w = parse_wav(read_file(dir_ / "out.wav"));
+  EXPECT_EQ(w.format, 1);
+  EXPECT_EQ(w.channels, 2);
+  EXPECT_EQ(w.rate, 48000u);
+  EXPECT_EQ(w.bits, 16);
+  EXPECT_EQ(w.data_bytes, w.samples.size() * 2);
+  // Three seconds and the exit chain's moment.
+  EXPECT_NEAR(static_cast<double>(w.samples.size()) / 2 / 48000, 3.0, 0.05);
+  // Without sound chosen, the speakers stay silent.
+  for (const int16_t s : w.samples) ASSERT_EQ(s, 0);
+}
+
+TEST_F(HeadlessHostTest, MusicReachesTheWav) {
+  if (!fs::exists(fs::path(IRV_DATA_DIR) / "irvsong.mod")) GTEST_SKIP() << "no tune generated";
+  const RunResult r = run({"--headless", "--keys", "@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>",
+                           "--until", "12", "--wav", "music.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const WavInfo w = parse_wav(read_file(dir_ / "music.wav"));
+  int64_t energy = 0;
+  for (size_t i = 0; i + 1 < w.samples.size(); i += 2) {
+    EXPECT_EQ(w.samples[i], w.samples[i + 1]) << "channels differ at " << i;
+    if (w.samples[i] != w.samples[i + 1]) break;
+    energy += std::abs(w.samples[i]);
+  }
+  EXPECT_GT(energy, 0);
+}
+
+TEST_F(HeadlessHostTest, BadOptionsAndScriptsExitWith64AndOneLine) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message_part;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--headless", "--keys", "@1 <Nope>"}, "<Nope>"},
+      {{"--headless", "--until"}, "--until"},
+      {{"--headless", "--keys-file", "missing.txt"}, "missing.txt"},
+      {{"--headless", "--data", "no-such-folder"}, "no-such-folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunResult r = run(c.args, false);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_NE(r.err.find(c.message_part), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+}
+
+}  // namespace

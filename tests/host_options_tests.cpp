@@ -1,0 +1,231 @@
+// Command line and key script of the hosts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/key_script.h"
+#include "host/options.h"
+#include "host/usage_error.h"
+
+namespace {
+
+using host::Options;
+using host::ScriptKey;
+using Kind = host::ScriptKey::Kind;
+
+ScriptKey ch(double t, char c) {
+  return {.time_ns = static_cast<pc::time_ns>(t * 1e9 + 0.5),
+          .kind = Kind::kChar,
+          .code = static_cast<uint8_t>(c)};
+}
+ScriptKey named(double t, const char* name) {
+  return {.time_ns = static_cast<pc::time_ns>(t * 1e9 + 0.5), .kind = Kind::kNamed, .name = name};
+}
+ScriptKey alt(double t, uint8_t code) {
+  return {.time_ns = static_cast<pc::time_ns>(t * 1e9 + 0.5), .kind = Kind::kAltCode, .code = code};
+}
+
+struct ScriptCase {
+  const char* script;
+  std::vector<ScriptKey> keys;
+};
+
+TEST(KeyScript, ParsesTimesNamesAndCharacters) {
+  const ScriptCase cases[] = {
+      {"", {}},
+      {"  \n\t ", {}},
+      {"@1.5 <Esc>", {named(1.5, "Esc")}},
+      // The clock moves on by 0.05 s per key, across tokens.
+      {"@1.5 <Enter> $220<Enter> 5<Enter>",
+       {named(1.5, "Enter"), ch(1.55, '$'), ch(1.6, '2'), ch(1.65, '2'), ch(1.7, '0'),
+        named(1.75, "Enter"), ch(1.8, '5'), named(1.85, "Enter")}},
+      // Without "@" the clock starts at 0; a later "@" sets it again.
+      {"ab @2 c", {ch(0, 'a'), ch(0.05, 'b'), ch(2, 'c')}},
+      // Names anywhere in a token, any case; Alt codes; F keys.
+      {"x<alt219>y<F12><f1>",
+       {ch(0, 'x'), alt(0.05, 219), ch(0.1, 'y'), named(0.15, "F12"), named(0.2, "F1")}},
+      {"<Alt1><Alt255>", {alt(0, 1), alt(0.05, 255)}},
+      {"<Space><Backspace><Tab><Up><Down><Left><Right>",
+       {named(0, "Space"), named(0.05, "Backspace"), named(0.1, "Tab"), named(0.15, "Up"),
+        named(0.2, "Down"), named(0.25, "Left"), named(0.3, "Right")}},
+      // A '<' that starts no name is typed as itself.
+      {"a<b <>", {ch(0, 'a'), ch(0.05, '<'), ch(0.1, 'b'), ch(0.15, '<'), ch(0.2, '>')}},
+      // UTF-8 is typed as code page 437.
+      {"\xC3\xA9\xE2\x96\x88", {ch(0, static_cast<char>(0x82)), ch(0.05, static_cast<char>(0xDB))}},
+      // Fractions past nanoseconds are dropped; "@T" equal to the last key is fine.
+      {"@0.0000000019 a", {ch(0.000000001, 'a')}},
+      {"@1 a @1 b", {ch(1, 'a'), ch(1, 'b')}},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(host::parse_key_script(c.script), c.keys);
+  }
+}
+
+TEST(KeyScript, RejectsBadScriptsNamingTheProblem) {
+  const struct {
+    const char* script;
+    const char* message_part;
+  } cases[] = {
+      {"@", "time"},
+      {"@x", "'x'"},
+      {"@-1", "'-1'"},
+      {"@1.2.3", "'1.2.3'"},
+      {"@99999999999", "'99999999999'"},
+      {"<Entr>", "<Entr>"},
+      {"a<Alt0>", "1..255"},
+      {"<Alt256>", "1..255"},
+      {"<Alt1000>", "1..255"},
+      {"@2 a @1 b", "back in time"},
+      {"\xFF", "UTF-8"},
+      {"\xE2\x82", "UTF-8"},
+      {"\x01", "no key"},
+      {"\xE2\x82\xAC", "no key"},  // the euro sign is not in code page 437
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    try {
+      host::parse_key_script(c.script);
+      ADD_FAILURE() << "accepted";
+    } catch (const host::UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos) << error.what();
+    }
+  }
+}
+
+Options parsed(std::vector<std::string> args) {
+  return host::parse_options(args);
+}
+
+TEST(HostOptions, DefaultsAreThoseOfTheVirtualPc) {
+  const Options o = parsed({});
+  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.data_dir, ".");
+  EXPECT_EQ(o.sb_port, 0x220);
+  EXPECT_EQ(o.dac_port, 0x378);
+  EXPECT_EQ(o.heap_kb, 560u);
+  EXPECT_FALSE(o.host_clock);
+  EXPECT_FALSE(o.until_ns);
+  const pc::MachineConfig config = host::machine_config(o);
+  EXPECT_EQ(config.sb_port, 0x220);
+  EXPECT_EQ(config.dac_port, 0x378);
+  EXPECT_EQ(config.heap_kb, 560u);
+  EXPECT_TRUE(config.fixed_clock);
+  EXPECT_EQ(config.command_line, "IRONVALV");
+}
+
+TEST(HostOptions, EachOptionSetsItsField) {
+  struct Case {
+    std::vector<std::string> args;
+    Options expected;
+  };
+  const auto with = [](auto change) {
+    Options o;
+    change(o);
+    return o;
+  };
+  const Case cases[] = {
+      {{"--headless"}, with([](Options& o) { o.headless = true; })},
+      {{"--data", "d/x"}, with([](Options& o) { o.data_dir = "d/x"; })},
+      {{"--data=d/y"}, with([](Options& o) { o.data_dir = "d/y"; })},
+      {{"--keys", "@1 a"}, with([](Options& o) { o.keys = "@1 a"; })},
+      {{"--keys-file", "k.txt"}, with([](Options& o) { o.keys_file = "k.txt"; })},
+      {{"--until", "12.25"}, with([](Options& o) { o.until_ns = 12'250'000'000; })},
+      {{"--trace", "-"}, with([](Options& o) { o.trace_path = "-"; })},
+      {{"--frames", "f", "--frame-range", "10:20"}, with([](Options& o) {
+         o.frames_dir = "f";
+         o.first_frame = 10;
+         o.last_frame = 20;
+       })},
+      {{"--frames", "f", "--frame-range", "7:"}, with([](Options& o) {
+         o.frames_dir = "f";
+         o.first_frame = 7;
+       })},
+      {{"--frame-range=:3", "--frames=f"}, with([](Options& o) {
+         o.frames_dir = "f";
+         o.last_frame = 3;
+       })},
+      {{"--wav", "out.wav"}, with([](Options& o) { o.wav_path = "out.wav"; })},
+      {{"--sb-port", "240"}, with([](Options& o) { o.sb_port = 0x240; })},
+      {{"--sb-port", "0x2A0", "--dac-port", "none"}, with([](Options& o) {
+         o.sb_port = 0x2A0;
+         o.dac_port = std::nullopt;
+       })},
+      {{"--sb-port", "none", "--dac-port", "3bc"}, with([](Options& o) {
+         o.sb_port = std::nullopt;
+         o.dac_port = 0x3BC;
+       })},
+      {{"--heap-kb", "64"}, with([](Options& o) { o.heap_kb = 64; })},
+      {{"--clock", "host"}, with([](Options& o) { o.host_clock = true; })},
+      {{"--clock", "fixed"}, Options{}},
+      // The last of a repeated option wins.
+      {{"--data", "a", "--data", "b"}, with([](Options& o) { o.data_dir = "b"; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(parsed(c.args), c.expected);
+  }
+}
+
+TEST(HostOptions, RejectsBadOptionsNamingTheProblem) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message_part;
+  } cases[] = {
+      {{"--bogus"}, "'--bogus'"},
+      {{"-x"}, "'-x'"},
+      {{"stray"}, "'stray'"},
+      {{"--data"}, "--data needs a value"},
+      {{"--headless=yes"}, "takes no value"},
+      {{"--until", "soon"}, "'soon'"},
+      {{"--until", "-3"}, "'-3'"},
+      {{"--frame-range", "1:2"}, "needs --frames"},
+      {{"--frames", "f", "--frame-range", "5"}, "A:B"},
+      {{"--frames", "f", "--frame-range", "5:2"}, "ends before"},
+      {{"--frames", "f", "--frame-range", "a:2"}, "'a'"},
+      {{"--sb-port", "22g"}, "'22g'"},
+      {{"--sb-port", ""}, "--sb-port"},
+      {{"--sb-port", "0"}, "'0'"},
+      {{"--dac-port", "10000"}, "'10000'"},
+      {{"--dac-port", "225"}, "inside the Sound Blaster"},
+      {{"--heap-kb", "0"}, "at least 1"},
+      {{"--heap-kb", "641"}, "larger than 640"},
+      {{"--heap-kb", "12k"}, "'12k'"},
+      {{"--clock", "wall"}, "'wall'"},
+      {{"--keys", "a", "--keys-file", "f"}, "cannot be used together"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    try {
+      parsed(c.args);
+      ADD_FAILURE() << "accepted";
+    } catch (const host::UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(HostOptions, KeyScriptComesFromTheOptionOrTheFile) {
+  Options o;
+  EXPECT_TRUE(host::load_key_script(o).empty());
+  o.keys = "@1 <Esc>";
+  EXPECT_EQ(host::load_key_script(o), std::vector<ScriptKey>{named(1, "Esc")});
+
+  const std::string path = testing::TempDir() + "/host_options_keys.txt";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("@2\n<Space>\n", f);
+    std::fclose(f);
+  }
+  Options from_file;
+  from_file.keys_file = path;
+  EXPECT_EQ(host::load_key_script(from_file), std::vector<ScriptKey>{named(2, "Space")});
+  from_file.keys_file = path + ".missing";
+  EXPECT_THROW(host::load_key_script(from_file), host::UsageError);
+  std::remove(path.c_str());
+}
+
+}  // namespace
