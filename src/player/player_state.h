@@ -1,4 +1,5 @@
-// The player's playback variables, read by the demo driver to time its scenes.
+// The player's state: the loaded module, the period-to-step table, the four channels
+// and the playback variables that the demo driver reads to time its scenes.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +15,101 @@ extern uint16_t Speed;
 extern uint16_t MasterVolume;
 
 void reset_playback_variables();
+
+inline constexpr int kChannels = 4;
+inline constexpr int kSampleSlots = 31;
+inline constexpr int kOrderEntries = 128;
+// Every value an order entry can hold has a slot, so any order names a pattern.
+inline constexpr int kPatternSlots = 256;
+inline constexpr int kRowsPerPattern = 64;
+inline constexpr uint32_t kPatternBytes = 1024;
+inline constexpr int kPeriods = 1024;  // StepTable covers periods 0..1023
+
+// One pattern cell as the sequencer reads it (converted in place by the loader).
+struct PatternCell {
+  uint8_t sample;  // 0 none, 1..31
+  uint8_t note;    // 0 none, 1..36
+  uint8_t effect;  // 0..15
+  uint8_t param;   // 0..255
+};
+
+struct SampleInfo {
+  uint16_t length;      // bytes to play (the loop end for a looped sample)
+  uint16_t loopStart;   // bytes
+  uint16_t loopLength;  // bytes
+  uint8_t finetune;     // PeriodTable row 0..15
+  uint8_t volume;       // default volume 0..64
+  uint8_t looped;
+  // The sample's bytes; at least `length` of them can be read. Points at silence
+  // when the sample has no data.
+  const int8_t* sampleData;
+  uint32_t dramStart, dramLoopStart, dramEnd;  // UltraSound memory addresses
+};
+
+struct ChannelState {
+  const int8_t* sampleData;  // never null: silence when no sample plays
+  uint16_t pos;              // 16.16 play position
+  uint16_t posFrac;
+  uint16_t stepInt;  // 16.16 advance per output sample
+  uint16_t stepFrac;
+  uint16_t endPos;
+  uint16_t mixVolume;  // low byte used by the mixer as a signed factor
+  uint8_t active;
+  int16_t volume;
+  int16_t period;
+  uint16_t note;    // 0..35
+  uint16_t sample;  // SampleInfo index 0..30
+  uint16_t lastSample;
+  int16_t portaTarget;
+  uint16_t portaSpeed;
+  uint16_t vibratoPos, tremoloPos;
+  uint16_t vibratoSpeed, vibratoDepth, tremoloSpeed, tremoloDepth;
+  uint16_t loopRow;
+  int16_t loopCount;
+};
+
+// Two parallel arrays indexed by period: the 16.16 step per output sample.
+struct StepTableData {
+  uint16_t stepInt[kPeriods];
+  uint16_t stepFrac[kPeriods];
+};
+
+// Called at every row tick (inside the sample interrupt), after the row advance;
+// `orderStarted` is true when the row is the first one played of a new order.
+using RowTickHook = void (*)(bool orderStarted);
+
+struct PlayerState {
+  // ---- the loaded module ----
+  uint16_t SampleCount;  // 15 or 31
+  uint8_t SongLength;
+  uint8_t OrderTable[kOrderEntries];
+  uint8_t MaxPattern;
+  PatternCell* Patterns[kPatternSlots];  // 64 rows x 4 cells each, or null
+  SampleInfo Samples[kSampleSlots];
+
+  // ---- periods to mixer steps at the mixing rate ----
+  StepTableData StepTable;
+
+  // ---- playback ----
+  ChannelState Channels[kChannels];
+  uint16_t RowOffset;  // SongRow * 16: byte offset of the row in its pattern
+  uint16_t Tick;
+  uint16_t SavedSpeed;
+  uint16_t SpeedRestorePending;
+  uint16_t TickCountdown;
+  uint16_t SamplesPerTick;
+  uint16_t BaseSamplesPerTick;
+  PatternCell CurrentCell;
+
+  RowTickHook rowTickHook;  // null unless a host watches the rows
+};
+
+extern PlayerState state;
+
+// 64 KB of zero bytes: the data of a channel or sample with nothing to play.
+extern const int8_t kSilence[65536];
+
+// Everything back to program start: no module, silent channels, variables 0.
+void reset();
 
 }  // namespace player

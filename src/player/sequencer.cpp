@@ -1,0 +1,136 @@
+#include "player/sequencer.h"
+
+#include "platform/runtime.h"
+#include "player/pattern_effects.h"
+#include "player/period_table.h"
+
+namespace player {
+
+namespace {
+
+// A pattern of empty cells, for an order whose pattern was never loaded.
+const PatternCell kEmptyPattern[kRowsPerPattern * kChannels] = {};
+
+const PatternCell* CurrentRowCells() {
+  const PatternCell* pattern = SongPattern < kPatternSlots ? state.Patterns[SongPattern] : nullptr;
+  if (pattern == nullptr) pattern = kEmptyPattern;
+  return pattern + state.RowOffset / sizeof(PatternCell);
+}
+
+// The next order of the song: after the last one (or a jump past it) comes order 0.
+void StartNextOrder() {
+  ++SongPosition;
+  if (SongPosition >= state.SongLength) SongPosition = 0;
+  SongPattern = state.OrderTable[SongPosition % kOrderEntries];
+  pc::trace("order", {SongPosition, SongPattern});
+}
+
+// Tick 0 of a new row; returns true when the row starts a new order.
+bool StartNextRow() {
+  bool orderStarted = false;
+  state.Tick = 0;
+  ++SongRow;
+  if (SongRow > kRowsPerPattern - 1) {
+    SongRow -= kRowsPerPattern;
+    // A break to a row the pattern does not have starts the next order at its top.
+    if (SongRow > kRowsPerPattern - 1) SongRow = 0;
+    StartNextOrder();
+    orderStarted = true;
+  }
+  state.RowOffset = static_cast<uint16_t>(SongRow * 16);
+  return orderStarted;
+}
+
+bool IsNoteDelay(const PatternCell& cell) {
+  return cell.effect == 0xE && (cell.param >> 4) == 0xD;
+}
+
+}  // namespace
+
+void ProcessTick() {
+  state.TickCountdown = state.SamplesPerTick;
+  ++state.Tick;
+  if (state.Tick >= Speed) {
+    const bool orderStarted = StartNextRow();
+    if (state.rowTickHook != nullptr) state.rowTickHook(orderStarted);
+  }
+  if (state.SpeedRestorePending != 0 && state.Tick == 0) {
+    Speed = state.SavedSpeed;
+    state.SpeedRestorePending = 0;
+  }
+
+  const PatternCell* row = CurrentRowCells();
+  for (int ch = 0; ch < kChannels; ++ch) {
+    state.CurrentCell = row[ch];
+    const PatternCell& cell = state.CurrentCell;
+    const bool hasEffect = cell.effect != 0 || cell.param != 0;
+    if (state.Tick == 0) {
+      if (IsNoteDelay(cell)) {
+        if (cell.sample != 0) state.Channels[ch].volume = state.Samples[cell.sample - 1].volume;
+      } else {
+        TriggerNote(ch);
+      }
+      if (hasEffect) RowTickAction(ch);
+    } else if (hasEffect) {
+      TickAction(ch);
+    }
+  }
+
+  for (ChannelState& c : state.Channels) {
+    c.mixVolume = c.active != 0
+                      ? static_cast<uint16_t>(static_cast<int32_t>(MasterVolume) * c.volume / 64)
+                      : 0;
+  }
+}
+
+void TriggerNote(int ch) {
+  ChannelState& c = state.Channels[ch];
+  const PatternCell& cell = state.CurrentCell;
+  if (cell.sample != 0) {
+    c.lastSample = static_cast<uint16_t>(cell.sample - 1);
+    c.volume = state.Samples[c.lastSample].volume;
+  }
+  if (cell.note == 0) return;
+  c.active = 1;
+  if (cell.effect == 0x3 || cell.effect == 0x5) {
+    // Tone portamento: the running note glides to the new one, it is not struck.
+    if (cell.sample != 0) c.sample = c.lastSample;
+  } else {
+    c.tremoloPos = 0;
+    c.vibratoPos = 0;
+    c.note = static_cast<uint16_t>(cell.note - 1);
+    c.posFrac = 0;
+    c.pos = 0;
+    c.sample = c.lastSample;
+    const SampleInfo& s = state.Samples[c.sample];
+    c.period = static_cast<int16_t>(PeriodTable[s.finetune & 0x0F][c.note]);
+    c.endPos = s.length;
+    c.sampleData = s.sampleData;
+    SetStep(c, c.period);
+  }
+  c.portaTarget = static_cast<int16_t>(PeriodTable[0][cell.note - 1]);
+}
+
+void ResetPlayback() {
+  Speed = 6;
+  state.Tick = 5;
+  SongRow = 63;
+  SongPattern = 0;
+  SongPosition = 0xFFFF;
+  state.TickCountdown = 1;
+  state.SpeedRestorePending = 0;
+  for (ChannelState& c : state.Channels) {
+    c.stepInt = 0;
+    c.stepFrac = 0;
+    c.active = 0;
+    c.volume = 0;
+    c.mixVolume = 0;
+    c.sampleData = kSilence;
+    c.pos = 0;
+    c.endPos = 0xFFFF;
+    c.loopCount = -1;
+    c.sample = 0;
+  }
+}
+
+}  // namespace player

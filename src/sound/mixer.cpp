@@ -1,0 +1,80 @@
+#include "sound/mixer.h"
+
+#include "platform/machine.h"
+#include "player/player_state.h"
+#include "player/sequencer.h"
+#include "sound/sound_state.h"
+
+namespace sound {
+
+namespace {
+
+constexpr uint16_t kPicCommand = 0x20;
+constexpr uint8_t kEndOfInterrupt = 0x20;
+constexpr uint8_t kDspBusy = 0x80;
+constexpr uint8_t kDspDirectOutput = 0x10;
+
+// Mixes channel `ch` into `sum` and advances it. A position at or past the end of the
+// sample (set by the sample-offset effect) reads as silence before SampleEnd takes over.
+template <int ch>
+inline void MixChannel(uint16_t& sum) {
+  player::ChannelState& c = player::state.Channels[ch];
+  const int8_t value = c.pos < c.endPos ? c.sampleData[c.pos] : 0;
+  sum = static_cast<uint16_t>(sum + value * static_cast<int8_t>(c.mixVolume & 0xFF));
+  const uint32_t position = ((static_cast<uint32_t>(c.pos) << 16) | c.posFrac) +
+                            ((static_cast<uint32_t>(c.stepInt) << 16) | c.stepFrac);
+  c.pos = static_cast<uint16_t>(position >> 16);
+  c.posFrac = static_cast<uint16_t>(position);
+  if (c.pos >= c.endPos) [[unlikely]]
+    SampleEnd(ch);
+}
+
+inline void WaitDspReady(uint16_t port) {
+  while (pc::inp(port) & kDspBusy) {
+  }
+}
+
+}  // namespace
+
+uint8_t MixSample() {
+  if (--player::state.TickCountdown == 0) [[unlikely]]
+    player::ProcessTick();
+  uint16_t sum = 0;
+  MixChannel<0>(sum);
+  MixChannel<1>(sum);
+  MixChannel<2>(sum);
+  MixChannel<3>(sum);
+  return static_cast<uint8_t>((static_cast<int16_t>(sum) >> 8) ^ 0x80);
+}
+
+void SampleEnd(int ch) {
+  player::ChannelState& c = player::state.Channels[ch];
+  const player::SampleInfo& s = player::state.Samples[c.sample % player::kSampleSlots];
+  if (s.looped != 0) {
+    c.pos = s.loopStart;
+  } else {
+    c.active = 0;
+    c.mixVolume = 0;
+    c.stepInt = 0;
+    c.stepFrac = 0;
+    c.pos = 0;
+  }
+}
+
+void DacSampleHandler() {
+  const uint8_t out = MixSample();
+  pc::outp(state.OutputPort, out);
+  pc::outp(kPicCommand, kEndOfInterrupt);
+}
+
+void SbSampleHandler() {
+  const uint16_t port = state.DspWritePort;
+  WaitDspReady(port);
+  pc::outp(port, kDspDirectOutput);
+  const uint8_t out = MixSample();
+  WaitDspReady(port);
+  pc::outp(port, out);
+  pc::outp(kPicCommand, kEndOfInterrupt);
+}
+
+}  // namespace sound

@@ -1,0 +1,14 @@
+#include "sound/sound_state.h"
+
+#include "sound/exit_cleanup.h"
+
+namespace sound {
+
+SoundState state{};
+
+void reset() {
+  state = SoundState{};
+  ResetExitCleanup();
+}
+
+}  // namespace sound

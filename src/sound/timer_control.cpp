@@ -1,0 +1,41 @@
+#include "sound/timer_control.h"
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+namespace sound {
+
+namespace {
+constexpr uint16_t kTimerData = 0x40;
+constexpr uint16_t kTimerCommand = 0x43;
+constexpr uint8_t kLatchChannel0 = 0x00;
+constexpr uint32_t kTimerClock_hz = 1193182;
+}  // namespace
+
+void SetTimerRate(uint16_t rate) {
+  const auto divisor = static_cast<uint16_t>(kTimerClock_hz / rate);
+  pc::outp(kTimerData, static_cast<uint8_t>(divisor & 0xFF));
+  pc::outp(kTimerData, static_cast<uint8_t>(divisor >> 8));
+  pc::outp(kTimerCommand, kLatchChannel0);
+}
+
+void RestoreTimerRate() {
+  pc::outp(kTimerData, 0x00);
+  pc::outp(kTimerData, 0x00);
+  pc::outp(kTimerCommand, kLatchChannel0);
+}
+
+uint8_t FromBcd(uint8_t bcd) {
+  const int tens = bcd >> 4;
+  return static_cast<uint8_t>(bcd - 16 * tens + 10 * tens);
+}
+
+void ResyncClock() {
+  const pc::RtcTime time = pc::rtc_read_time();
+  const pc::RtcDate date = pc::rtc_read_date();
+  const uint16_t year = static_cast<uint16_t>(FromBcd(date.century) * 100 + FromBcd(date.year));
+  pc::dos_set_date(year, FromBcd(date.month), FromBcd(date.day));
+  pc::dos_set_time(FromBcd(time.hour), FromBcd(time.minute), FromBcd(time.second), 0);
+}
+
+}  // namespace sound
