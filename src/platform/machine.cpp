@@ -28,6 +28,8 @@ void set_int_vec(uint8_t n, InterruptHandler handler) {
 void Machine::reset(const MachineConfig& config) {
   config_ = config;
   now_ns_ = 0;
+  // No events while the devices power on: what boot charges is plain time.
+  next_event_ns_ = kNever;
   host_event_ns_ = kNever;
   idle_armed_ = false;
   idle_mark_ns_ = -1;
