@@ -21,9 +21,11 @@ constexpr uint8_t kDisplayDisabledBit = 0x01;
 
 class VgaCard final : public Device {
  public:
+  // Frame 0's retrace begins at power-on, before anyone can be told of it.
   void reset() override {
     g_state = {};
-    g_state.next_edge_ns = 0;
+    g_state.retraces_announced = 1;
+    g_state.next_edge_ns = next_edge_after(0);
   }
 
   uint8_t read_port(uint16_t port) override {
