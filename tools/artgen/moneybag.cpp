@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kShades = 64;
 constexpr double kS = kSuper;  // working pixels per screen pixel
-constexpr double kFar = 1e9;
 
 // Smooth union of two distances.
 double smin(double a, double b, double k) {

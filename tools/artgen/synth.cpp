@@ -27,6 +27,15 @@ constexpr double kC4 = 261.6255653;
 
 using Wave = std::vector<double>;
 
+// One-shot samples end in a short fade, so they stop without a click.
+Wave faded(Wave w, double fraction = 0.15) {
+  const size_t n = w.size();
+  const size_t tail = static_cast<size_t>(static_cast<double>(n) * fraction);
+  for (size_t i = 0; i < tail; ++i)
+    w[n - 1 - i] *= static_cast<double>(i) / static_cast<double>(tail);
+  return w;
+}
+
 // Scales to a peak of `peak` (out of 127) and converts to signed bytes.
 std::vector<int8_t> to_bytes(const Wave& w, double peak = 120.0) {
   double top = 1e-9;
@@ -96,7 +105,7 @@ Sample kick() {
     v += rng.signed_unit() * 0.5 * dexp(-t * 250.0);                         // the beater's click
     w[static_cast<size_t>(i)] = v * 1.6 / (1.0 + std::fabs(v * 1.6)) * 1.4;  // soft clip
   }
-  return {"kick", to_bytes(w, 124), 0, 0, 64};
+  return {"kick", to_bytes(faded(w), 124), 0, 0, 64};
 }
 
 Sample tom() {
@@ -108,7 +117,7 @@ Sample tom() {
     phase += kTwoPi * (120.0 + 60.0 * dexp(-t * 14.0)) / kRateC2;
     w[static_cast<size_t>(i)] = (dsin(phase) + 0.25 * dsin(phase * 2.01)) * dexp(-t * 7.0);
   }
-  return {"tom", to_bytes(w), 0, 0, 56};
+  return {"tom", to_bytes(faded(w)), 0, 0, 56};
 }
 
 Sample snare() {
@@ -124,7 +133,7 @@ Sample snare() {
     const double noise = bp.step(rng.signed_unit(), 0.75, 0.55) * dexp(-t * 13.0);
     w[static_cast<size_t>(i)] = body * 0.8 + noise * 1.4;
   }
-  return {"snare", to_bytes(w, 124), 0, 0, 60};
+  return {"snare", to_bytes(faded(w), 124), 0, 0, 60};
 }
 
 Sample hat(double seconds, double decay, uint64_t seed, const char* name, int volume) {
@@ -142,7 +151,7 @@ Sample hat(double seconds, double decay, uint64_t seed, const char* name, int vo
     w[static_cast<size_t>(i)] =
         (high * 0.6 + metal * 0.5) * dexp(-t * decay) * (1.0 - dexp(-t * 3000.0));
   }
-  return {name, to_bytes(w), 0, 0, volume};
+  return {name, to_bytes(faded(w)), 0, 0, volume};
 }
 
 Sample crash() {
@@ -160,7 +169,7 @@ Sample crash() {
     w[static_cast<size_t>(i)] =
         (high * 0.5 + ring * 0.35) * dexp(-t * 3.2) * (0.7 + 0.3 * dexp(-t * 20.0));
   }
-  return {"crash", to_bytes(w), 0, 0, 48};
+  return {"crash", to_bytes(faded(w)), 0, 0, 48};
 }
 
 // A rounded sawtooth bass: a bright attack whose filter closes, then a loop.
@@ -269,7 +278,7 @@ Sample bell() {
       w[static_cast<size_t>(i)] +=
           p.amp * dsin(kTwoPi * f * p.ratio * t) * dexp(-t * p.decay) * (1.0 - dexp(-t * 400.0));
     }
-  return {"bell", to_bytes(w), 0, 0, 44};
+  return {"bell", to_bytes(faded(w)), 0, 0, 44};
 }
 
 // A rising swish of filtered noise for build-ups.
@@ -283,7 +292,7 @@ Sample sweep() {
     const double f = 0.06 + 0.9 * (t / 1.9) * (t / 1.9);
     w[static_cast<size_t>(i)] = bp.step(rng.signed_unit(), f, 0.25) * (0.15 + t / 1.9);
   }
-  return {"sweep", to_bytes(w), 0, 0, 40};
+  return {"sweep", to_bytes(faded(w)), 0, 0, 40};
 }
 
 }  // namespace
