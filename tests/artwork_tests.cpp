@@ -326,6 +326,9 @@ TEST(Artwork, TuneIsAFourChannelModulePlayingPatternKAtOrderK) {
         EXPECT_GE(period, 113);
         EXPECT_LE(period, 856);
       }
+      // Our player does not swap samples on a cell without a note: the score never asks it to.
+      const int sample = (mod[at] & 0x10) | mod[at + 2] >> 4;
+      if (sample != 0) EXPECT_NE(period, 0) << "pattern " << p << " cell " << cell;
       const int effect = mod[at + 2] & 0x0F;
       if (effect != 0 || mod[at + 3] != 0)
         effects.insert(effect == 0xE ? 0xE0 | mod[at + 3] >> 4 : effect);
