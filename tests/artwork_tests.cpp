@@ -328,7 +328,9 @@ TEST(Artwork, TuneIsAFourChannelModulePlayingPatternKAtOrderK) {
       }
       // Our player does not swap samples on a cell without a note: the score never asks it to.
       const int sample = (mod[at] & 0x10) | mod[at + 2] >> 4;
-      if (sample != 0) EXPECT_NE(period, 0) << "pattern " << p << " cell " << cell;
+      if (sample != 0) {
+        EXPECT_NE(period, 0) << "pattern " << p << " cell " << cell;
+      }
       const int effect = mod[at + 2] & 0x0F;
       if (effect != 0 || mod[at + 3] != 0)
         effects.insert(effect == 0xE ? 0xE0 | mod[at + 3] >> 4 : effect);
