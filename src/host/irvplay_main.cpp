@@ -1,1 +1,12 @@
-int main() { return 0; }
+// irvplay: the demo's module player on the virtual PC, from the command line.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/irvplay_run.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return irvplay::Run(args, std::cout, std::cerr);
+}

@@ -1,0 +1,43 @@
+// What the sound device played, one byte per output sample: the device's level
+// read once in the middle of every timer period.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/audio_out.h"
+
+namespace irvplay {
+
+class LevelSampler {
+ public:
+  // The first sample interrupt came at first_ns; the timer counts `divisor` clock
+  // ticks per sample.
+  LevelSampler(pc::time_ns first_ns, uint32_t divisor, uint8_t level)
+      : first_ns_(first_ns), divisor_(divisor), level_(level) {}
+
+  // Takes the source's pending level changes and appends the level of every sample
+  // whose reading time lies before until_ns.
+  void take(pc::AudioSource& source, pc::time_ns until_ns, std::vector<uint8_t>& out);
+
+  // The reading time of sample k: half a period after its interrupt.
+  pc::time_ns sample_time(int64_t k) const;
+
+ private:
+  pc::time_ns first_ns_;
+  uint32_t divisor_;
+  uint8_t level_;
+  int64_t next_ = 0;                     // the next sample to read
+  std::vector<pc::AudioEvent> pending_;  // changes not yet passed
+  size_t pending_pos_ = 0;
+};
+
+// The timer's real rate for a requested rate, to whole hertz (15104 for 15000).
+uint32_t TimerDivisor(uint16_t rate_hz);
+uint32_t RealRate_hz(uint16_t rate_hz);
+
+// An 8-bit unsigned mono WAV file. False when it cannot be written.
+bool WriteWav8(const std::string& path, uint32_t rate_hz, const std::vector<uint8_t>& samples);
+
+}  // namespace irvplay
