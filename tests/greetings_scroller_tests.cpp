@@ -59,7 +59,7 @@ TEST_F(GreetingsTest, FileRulesForLinesAndTheirLengths) {
   };
   for (const auto& c : cases) {
     WriteText(c.text);
-    effects::ReadGreetings();
+    pc::dos_close(effects::ReadGreetings());
     EXPECT_EQ(effects::greetingText.linesRead, c.entries.size()) << c.what;
     for (int n = 1; n <= 100; ++n) {
       const std::string expected = n <= static_cast<int>(c.entries.size()) ? c.entries[n - 1] : "";

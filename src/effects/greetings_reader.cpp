@@ -4,13 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
-
 namespace effects {
 
 GreetingTable greetingText = {};
 
-void ReadGreetings() {
+pc::FileHandle ReadGreetings() {
   std::memset(greetingText.GreetingLines, 0, sizeof greetingText.GreetingLines);
   for (GreetingEntry& entry : greetingText.GreetingLines) entry.length = 0;
   const pc::FileHandle file = pc::text_open_or_fail(kGreetingFile);
@@ -22,6 +20,7 @@ void ReadGreetings() {
         static_cast<uint8_t>(line.size() < kGreetingLength ? line.size() : kGreetingLength);
     std::memcpy(entry.characters, line.data(), entry.length);
   }
+  return file;
 }
 
 }  // namespace effects

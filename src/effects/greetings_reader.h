@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/dos.h"
+
 namespace effects {
 
 inline constexpr uint8_t kGreetingEntries = 100;
@@ -23,7 +25,7 @@ struct GreetingTable {
 extern GreetingTable greetingText;
 
 // Clears the table and reads "greeting.s" into it, one line per entry from entry 1 on.
-// Lines after the 100th are not read. The file is left open.
-void ReadGreetings();
+// Lines after the 100th are not read. The file is left open; its handle is returned.
+pc::FileHandle ReadGreetings();
 
 }  // namespace effects

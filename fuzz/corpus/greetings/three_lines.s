@@ -1,0 +1,3 @@
+Greetings to
+all the sceners
+out there
