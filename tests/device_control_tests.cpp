@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "module_builder.h"
 #include "platform/pc.h"
 #include "player/player_state.h"
+#include "player_fixture.h"
 #include "sound/device_control.h"
 #include "sound/exit_cleanup.h"
 #include "sound/mixer.h"

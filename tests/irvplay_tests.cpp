@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/irvplay_run.h"
-#include "module_builder.h"
+#include "player_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <array>
 #include <vector>
 
-#include "module_builder.h"
 #include "player/player_state.h"
+#include "player_fixture.h"
 #include "sound/mixer.h"
 #include "sound/sound_state.h"
 

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "module_builder.h"
 #include "platform/pc.h"
 #include "player/mod_loader.h"
 #include "player/period_table.h"
 #include "player/player_state.h"
+#include "player_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Builds MOD files in memory for the player's tests and the fuzz seeds, and a
-// machine fixture whose current directory is a private temporary folder.
+// Builds MOD files in memory for the player's tests and the fuzz seeds, and writes
+// them into a private temporary folder.
 #pragma once
 
 #include <algorithm>
@@ -10,13 +10,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "machine_fixture.h"
-#include "player/mod_loader.h"
-#include "player/player_state.h"
-#include "player/sequencer.h"
-#include "sound/sound_state.h"
-#include "sound/step_table.h"
 
 namespace modtest {
 
@@ -127,38 +120,3 @@ inline void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
 }
 
 }  // namespace modtest
-
-// A fresh machine whose current directory is the test folder, and a player and
-// sound state back at program start.
-class PlayerTest : public MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    player::reset();
-    sound::reset();
-  }
-  pc::MachineConfig config() const override {
-    pc::MachineConfig c;
-    c.data_dir = modtest::TempFolder().string();
-    c.heap_kb = heap_kb_;
-    return c;
-  }
-  // Writes the module as `name` and loads it.
-  bool Load(const modtest::ModuleBuilder& m, const std::string& name = "test.mod") {
-    modtest::WriteFile(name, m.Bytes());
-    return player::LoadModule(name);
-  }
-  // Playback state as StartMusic leaves it, without the timer: tests call
-  // player::ProcessTick themselves.
-  void StartPlayback(uint16_t rate = 15000) {
-    sound::state.MixRate = rate;
-    player::state.SamplesPerTick = static_cast<uint16_t>(rate / 50);
-    player::state.BaseSamplesPerTick = player::state.SamplesPerTick;
-    sound::BuildStepTable();
-    player::ResetPlayback();
-  }
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) player::ProcessTick();
-  }
-  uint32_t heap_kb_ = 560;
-};

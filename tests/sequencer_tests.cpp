@@ -2,10 +2,10 @@
 #include <utility>
 #include <vector>
 
-#include "module_builder.h"
 #include "player/period_table.h"
 #include "player/player_state.h"
 #include "player/sequencer.h"
+#include "player_fixture.h"
 
 namespace {
 
