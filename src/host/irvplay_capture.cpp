@@ -24,6 +24,11 @@ uint32_t RealRate_hz(uint16_t rate_hz) {
   return static_cast<uint32_t>((pc::kPitClock_hz + divisor / 2) / divisor);
 }
 
+LevelSampler::LevelSampler(pc::time_ns first_ns, uint32_t divisor, uint8_t level)
+    : first_ns_(first_ns), divisor_(divisor), level_(level), next_ns_(sample_time(0)) {
+  next_rest_ = static_cast<int64_t>(divisor_) * 1'000'000'000 % (2 * pc::kPitClock_hz);
+}
+
 pc::time_ns LevelSampler::sample_time(int64_t k) const {
   // first + (k + 1/2) * divisor / clock seconds, in integers that cannot overflow.
   const int64_t half_ticks = (2 * k + 1) * static_cast<int64_t>(divisor_);
@@ -39,11 +44,23 @@ void LevelSampler::take(pc::AudioSource& source, pc::time_ns until_ns, std::vect
   }
   pending_.insert(pending_.end(), source.events.begin(), source.events.end());
   source.events.clear();
-  for (pc::time_ns t = sample_time(next_); t < until_ns; t = sample_time(++next_)) {
-    while (pending_pos_ < pending_.size() && pending_[pending_pos_].t <= t) {
+  // From one reading time to the next: divisor / clock seconds, kept exact.
+  const int64_t half_clock = 2 * pc::kPitClock_hz;
+  const int64_t period_scaled = 2 * static_cast<int64_t>(divisor_) * 1'000'000'000;
+  const int64_t period_ns = period_scaled / half_clock;
+  const int64_t period_rest = period_scaled % half_clock;
+  while (next_ns_ < until_ns) {
+    while (pending_pos_ < pending_.size() && pending_[pending_pos_].t <= next_ns_) {
       level_ = pending_[pending_pos_++].level;
     }
     out.push_back(level_);
+    ++next_;
+    next_ns_ += period_ns;
+    next_rest_ += period_rest;
+    if (next_rest_ >= half_clock) {
+      next_rest_ -= half_clock;
+      ++next_ns_;
+    }
   }
   source.level = level_;
 }

@@ -14,8 +14,7 @@ class LevelSampler {
  public:
   // The first sample interrupt came at first_ns; the timer counts `divisor` clock
   // ticks per sample.
-  LevelSampler(pc::time_ns first_ns, uint32_t divisor, uint8_t level)
-      : first_ns_(first_ns), divisor_(divisor), level_(level) {}
+  LevelSampler(pc::time_ns first_ns, uint32_t divisor, uint8_t level);
 
   // Takes the source's pending level changes and appends the level of every sample
   // whose reading time lies before until_ns.
@@ -29,6 +28,8 @@ class LevelSampler {
   uint32_t divisor_;
   uint8_t level_;
   int64_t next_ = 0;                     // the next sample to read
+  pc::time_ns next_ns_ = 0;              // its reading time, and the part of a nanosecond beyond it
+  int64_t next_rest_ = 0;                // in 1 / (2 * clock) ns
   std::vector<pc::AudioEvent> pending_;  // changes not yet passed
   size_t pending_pos_ = 0;
 };
