@@ -42,8 +42,28 @@ void vram_write(uint16_t offset, uint8_t value) {
   vga::store(offset, value);
 }
 
+// Block moves and fills, byte by byte through the addressing of the moment; the
+// value for byte i comes from value_of(i).
+template <typename ValueOf>
+void store_block(uint16_t offset, uint32_t count, ValueOf value_of) {
+  vga::State& s = vga::state();
+  const uint8_t mask = s.seq[vga::kSeqMapMask] & 0x0F;
+  if (vga::chained()) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint16_t at = static_cast<uint16_t>(offset + i);
+      if (mask & (1 << (at & 3))) s.planes[at & 3][at >> 2] = value_of(i);
+    }
+    return;
+  }
+  for (int plane = 0; plane < 4; ++plane) {
+    if (!(mask & (1 << plane))) continue;
+    uint8_t* dst = s.planes[plane].data();
+    for (uint32_t i = 0; i < count; ++i) dst[static_cast<uint16_t>(offset + i)] = value_of(i);
+  }
+}
+
 void vram_write_block(uint16_t offset, const uint8_t* src, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) vga::store(static_cast<uint16_t>(offset + i), src[i]);
+  store_block(offset, count, [src](uint32_t i) { return src[i]; });
   charge_ns(static_cast<int64_t>(count) * costs::kVramBlockPerByte_ns);
 }
 
@@ -53,7 +73,7 @@ void vram_read_block(uint16_t offset, uint8_t* dst, uint32_t count) {
 }
 
 void vram_fill(uint16_t offset, uint8_t value, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) vga::store(static_cast<uint16_t>(offset + i), value);
+  store_block(offset, count, [value](uint32_t) { return value; });
   charge_ns(static_cast<int64_t>(count) * costs::kVramBlockPerByte_ns);
 }
 

@@ -53,16 +53,28 @@ void render_graphics(Frame& out) {
   }
 }
 
-bool cursor_shows_at(int column, int row, int line) {
+// The screen cell under the hardware cursor and its lines, or none when the cursor is
+// disabled, empty (start below end) or in the off half of its blink.
+struct Cursor {
+  bool shown = false;
+  int column = 0, row = 0, first_line = 0, last_line = 0;
+};
+
+Cursor find_cursor() {
   const vga::State& s = vga::state();
+  Cursor c;
   const uint8_t start = s.crtc[vga::kCrtcCursorStart];
-  const uint8_t end = s.crtc[vga::kCrtcCursorEnd] & 0x1F;
-  if (start & vga::kCursorDisable) return false;
-  if (line < (start & 0x1F) || line > end) return false;
-  if ((frames_begun() % kCursorBlinkFrames) >= kCursorBlinkFrames / 2) return false;
-  const uint32_t cell =
-      vga::start_address() + static_cast<uint32_t>(row * vga::row_stride() + column);
-  return (cell & 0xFFFF) == vga::cursor_location();
+  c.first_line = start & 0x1F;
+  c.last_line = s.crtc[vga::kCrtcCursorEnd] & 0x1F;
+  if ((start & vga::kCursorDisable) || c.first_line > c.last_line) return c;
+  if ((frames_begun() % kCursorBlinkFrames) >= kCursorBlinkFrames / 2) return c;
+  const int stride = vga::row_stride();
+  const int cell = static_cast<uint16_t>(vga::cursor_location() - vga::start_address());
+  if (stride <= 0) return c;
+  c.row = cell / stride;
+  c.column = cell % stride;
+  c.shown = c.row < vga::kTextRows && c.column < vga::columns();
+  return c;
 }
 
 void render_text(Frame& out) {
@@ -75,6 +87,7 @@ void render_text(Frame& out) {
   const bool blink = (mode_control & vga::kAttrBlink) != 0;
   const bool line_graphics = (mode_control & vga::kAttrLineGraphics) != 0;
   const bool blink_off_phase = (frames_begun() % kCharBlinkFrames) >= kCharBlinkFrames / 2;
+  const Cursor cursor = find_cursor();
   std::array<Rgb, 16> colours;
   for (int i = 0; i < 16; ++i)
     colours[i] = dac_rgb(vga::attr_colour_index(static_cast<uint8_t>(i)));
@@ -90,11 +103,12 @@ void render_text(Frame& out) {
       const bool wide = line_graphics && ch >= kLineGraphicsFirst && ch <= kLineGraphicsLast;
       for (int line = 0; line < vga::kCellHeight; ++line) {
         const uint8_t bits = hidden ? 0 : fonts::kFont8x16[ch * vga::kCellHeight + line];
-        const bool cursor = cursor_shows_at(col, row, line);
+        const bool under_cursor = cursor.shown && cursor.column == col && cursor.row == row &&
+                                  line >= cursor.first_line && line <= cursor.last_line;
         const int y = row * vga::kCellHeight + line;
         for (int x = 0; x < vga::kCellWidth; ++x) {
           bool on = x < 8 ? (bits & (0x80 >> x)) != 0 : (wide && (bits & 0x01));
-          put(out, col * vga::kCellWidth + x, y, (on || cursor) ? fg : bg);
+          put(out, col * vga::kCellWidth + x, y, (on || under_cursor) ? fg : bg);
         }
       }
     }
