@@ -131,6 +131,29 @@ TEST_F(PcxTitleTest, FontFileLoadsPaletteAndDecodesFromOffset128) {
   EXPECT_NE(effects::title.FontImage[image.size()], 0x77);
 }
 
+TEST_F(PcxTitleTest, LongFontFilesDecodeWhollyAndNeverPastTheImage) {
+  // More than 33536 bytes: all of the data is decoded.
+  std::vector<uint8_t> pixels(40000);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 % 192);
+  dir_.write("FONT.PCX", PcxFile(pixels));
+  effects::LoadFontImage();
+  EXPECT_EQ(std::memcmp(effects::title.FontImage, pixels.data(), pixels.size()), 0);
+  vga::FreeScreenBuffer(effects::title.FontImage);
+  effects::title.FontImage = nullptr;
+
+  // More than 64000 pixels: the first 64000 are kept and nothing is written past the
+  // image (each heap block is its own host allocation, so a sanitizer build sees it).
+  std::vector<uint8_t> runs;
+  for (int i = 0; i < 1100; ++i) {
+    runs.push_back(0xFF);
+    runs.push_back(static_cast<uint8_t>(i % 100));
+  }
+  dir_.write("FONT.PCX", PcxFile({}, runs));
+  effects::LoadFontImage();
+  EXPECT_EQ(effects::title.FontImage[63 * 1015], 1015 % 100);
+  EXPECT_EQ(effects::title.FontImage[63999], 1015 % 100);
+}
+
 TEST_F(PcxTitleTest, MissingOrShortFontFileEndsWithRuntimeError) {
   EXPECT_EQ(demo_test::RunToEnd(effects::LoadFontImage), 2);
   pc::machine().reset(config());
