@@ -6,7 +6,7 @@
 
 namespace vga {
 
-using Palette = uint8_t[768];  // 256 entries of (red, green, blue), 6-bit each
+using Palette = uint8_t[768];   // 256 entries of (red, green, blue), 6-bit each
 using ScreenBuffer = uint8_t*;  // 64000 bytes from the heap, laid out like the screen
 
 // What a pixel operation works on: display memory, or an off-screen buffer.

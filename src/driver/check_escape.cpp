@@ -1,0 +1,30 @@
+#include "driver/driver_state.h"
+#include "driver/exit_screens.h"
+#include "driver/music_control.h"
+#include "driver/text_colors.h"
+#include "platform/keyboard.h"
+#include "platform/runtime.h"
+#include "vga/vga_services.h"
+
+namespace driver {
+
+namespace {
+constexpr uint8_t Esc = 27;
+}
+
+void CheckEscape() {
+  while (pc::key_pressed()) {
+    const uint8_t key = pc::read_key();
+    if (key == 0) {
+      pc::read_key();  // the scan code of an extended key goes with it
+      continue;
+    }
+    if (key != Esc) continue;
+    StopSound();
+    vga::SetTextMode();
+    SetTextColors(7, 0);
+    pc::halt(0);
+  }
+}
+
+}  // namespace driver

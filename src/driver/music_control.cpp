@@ -1,0 +1,49 @@
+#include "driver/music_control.h"
+
+#include "driver/driver_state.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "player/mod_loader.h"
+#include "player/player_state.h"
+#include "sound/device_control.h"
+
+namespace driver {
+
+namespace {
+
+[[noreturn]] void GiveUp(const char* message) {
+  pc::con_writeln(message);
+  pc::halt(0);
+}
+
+}  // namespace
+
+void StartSound() {
+  if (!sound::OpenDevice(SoundBlasterDevice, state.SoundSetup.port)) {
+    GiveUp("Sound device error");
+  }
+  if (!player::LoadModule(state.ModuleName) && !player::LoadModule(state.ModuleName + ".mod")) {
+    GiveUp("File error! Can't load mod file");
+  }
+  if (!sound::StartMusic(MixRate)) {
+    pc::con_text_background(0);
+    pc::con_clr_scr();
+    GiveUp("Invalid rate");
+  }
+  player::MasterVolume = 0;  // the tune starts silent; the fade-in raises it
+  state.MusicOn = 1;
+}
+
+void PauseSound() {
+  if (state.MusicOn == 1) sound::PauseMusic();
+}
+
+void ResumeSound() {
+  if (state.MusicOn == 1) sound::ResumeMusic();
+}
+
+void StopSound() {
+  if (state.MusicOn == 1) sound::StopMusic();
+}
+
+}  // namespace driver

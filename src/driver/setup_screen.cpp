@@ -1,0 +1,82 @@
+#include "driver/setup_screen.h"
+
+#include <string>
+
+#include "driver/driver_state.h"
+#include "driver/music_control.h"
+#include "driver/text_colors.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/runtime.h"
+
+namespace driver {
+
+namespace {
+
+constexpr uint8_t Enter = 13;
+constexpr uint8_t Esc = 27;
+constexpr uint8_t Space = 32;
+
+constexpr char SingleLine = '\xC4';  // code page 437: a single horizontal line
+constexpr char DoubleLine = '\xCD';  // code page 437: a double horizontal line
+
+void WriteSetupScreen() {
+  SetTextColors(10, 0);
+  pc::con_writeln("Moonhammer Multichannel Sound ++ Setup version 2.0 (This Rulz)");
+  SetTextColors(15, 0);
+  pc::con_writeln("--" + std::string(2, SingleLine) + std::string(33, DoubleLine) + "|||" +
+                  std::string(32, DoubleLine) + SingleLine + "---");
+  pc::con_writeln();
+  pc::con_writeln("Please select a Soundcard:");
+  pc::con_writeln(std::string(27, SingleLine));
+  pc::con_writeln("Enter - Sound Blaster");
+  pc::con_writeln("Space - Nosound");
+  pc::con_writeln("Esc   - Trash demo (VIVAziz)");
+  pc::con_writeln();
+}
+
+// Reads keys without echo until Enter, Esc or Space. Every other key is dropped,
+// an extended key with both of its codes.
+uint8_t ReadSetupKey() {
+  for (;;) {
+    const uint8_t key = pc::read_key();
+    if (key == 0) {
+      pc::read_key();
+      continue;
+    }
+    if (key == Enter || key == Esc || key == Space) return key;
+  }
+}
+
+[[noreturn]] void GetLost() {
+  SetTextColors(7, 0);
+  pc::con_clr_scr();
+  pc::con_writeln("Hey man, get lost...");
+  pc::con_writeln();
+  pc::halt(0);
+}
+
+void ReadSoundSetup() {
+  pc::con_writeln();
+  pc::con_write("Please enter portnumber (Ex. $230): ");
+  state.SoundSetup.port = pc::con_read_word();
+  pc::con_write("Please enter IRQ  (Ex. 5): ");
+  state.SoundSetup.irq = pc::con_read_word();
+  pc::con_write("Please enter DMAChannel (Ex. 1): ");
+  state.SoundSetup.dma = pc::con_read_word();
+}
+
+}  // namespace
+
+void RunSetupScreen() {
+  WriteSetupScreen();
+  state.SetupKey = ReadSetupKey();
+  if (state.SetupKey == Esc) GetLost();
+  if (state.SetupKey == Enter) {
+    ReadSoundSetup();
+    StartSound();
+  }
+  // Space: no sound; MusicOn stays 0.
+}
+
+}  // namespace driver

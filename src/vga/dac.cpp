@@ -1,0 +1,29 @@
+// The colour table: single entries through the DAC ports, all 256 through the BIOS.
+#include "platform/bios_video.h"
+#include "platform/machine.h"
+#include "vga/vga_ports.h"
+#include "vga/vga_services.h"
+
+namespace vga {
+
+void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  pc::outp(DacWriteIndex, index);
+  pc::outp(DacData, red);
+  pc::outp(DacData, green);
+  pc::outp(DacData, blue);
+}
+
+void GetDacEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
+  pc::outp(DacReadIndex, index);
+  red = pc::inp(DacData);
+  green = pc::inp(DacData);
+  blue = pc::inp(DacData);
+}
+
+void SetPaletteBlock(const uint8_t* palette) {
+  WaitRetrace();
+  WaitRetrace();
+  pc::bios_set_dac_block(0, 256, palette);
+}
+
+}  // namespace vga
