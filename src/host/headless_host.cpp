@@ -1,93 +1,55 @@
 #include "host/headless_host.h"
 
 #include <cstdio>
-#include <filesystem>
 
-#include "host/png_writer.h"
 #include "host/program_runner.h"
+#include "host/recording_script.h"
+#include "host/run_stats.h"
 #include "host/stop_signals.h"
 #include "host/text_screen.h"
 #include "host/usage_error.h"
 
 namespace host {
 
-HeadlessHost::HeadlessHost(const Options& options, std::vector<ScriptKey> keys)
-    : options_(options), schedule_(std::move(keys), options.until_ns) {}
-
-std::string HeadlessHost::open_outputs() {
-  if (!trace_.open(options_.trace_path))
-    return "cannot write trace file '" + options_.trace_path + "'";
-  if (!options_.frames_dir.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(options_.frames_dir, error);
-    if (!std::filesystem::is_directory(options_.frames_dir)) {
-      return "cannot create frames folder '" + options_.frames_dir + "'";
-    }
-  }
-  if (!options_.wav_path.empty() && !wav_.open(options_.wav_path, kSpeakerRate_hz, 2)) {
-    return "cannot write WAV file '" + options_.wav_path + "'";
-  }
-  return {};
-}
+HeadlessHost::HeadlessHost(const Options& options, std::vector<ScriptKey> keys, bool recording_keys)
+    : capture_(options, false),
+      schedule_(std::move(keys), options.until_ns),
+      recording_keys_(recording_keys) {}
 
 void HeadlessHost::start() {
-  if (wav_.is_open()) mix_ = std::make_unique<SpeakerMix>(kSpeakerRate_hz);
-  // Frame 0 begins at power-on, inside the machine's reset, before any host sees a
-  // retrace: it is the screen the program starts from.
-  write_frame(0);
+  capture_.start();
   schedule_.start();
 }
 
 void HeadlessHost::on_retrace(uint64_t index) {
   if (stop_signalled()) schedule_.request_end();
-  drain_audio();
-  write_frame(index);
+  capture_.on_retrace(index);
+  frames_ = index + 1;
 }
 
-void HeadlessHost::write_frame(uint64_t index) {
-  if (options_.frames_dir.empty() || index < options_.first_frame || index > options_.last_frame ||
-      index < next_frame_ || !frame_error_.empty()) {
-    return;
+void HeadlessHost::on_trace(const std::string& line) {
+  capture_.on_trace(line);
+  if (recording_keys_) {
+    if (const auto key = recording_key_for_trace(line, pc::now_ns())) schedule_.add_key(*key);
   }
-  next_frame_ = index + 1;
-  pc::render_frame(frame_);
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(index));
-  const std::string path = (std::filesystem::path(options_.frames_dir) / name).string();
-  if (write_png(path, frame_.width, frame_.height, frame_.rgb)) {
-    ++frames_written_;
-  } else {
-    frame_error_ = "cannot write frame '" + path + "'";
-  }
-}
-
-void HeadlessHost::drain_audio() {
-  if (!mix_) return;
-  audio_.clear();
-  mix_->drain(pc::now_ns(), audio_);
-  wav_.write(audio_);
 }
 
 std::string HeadlessHost::finish() {
-  drain_audio();
-  std::string error = frame_error_;
-  if (wav_.is_open() && !wav_.close() && error.empty()) {
-    error = "cannot write WAV file '" + options_.wav_path + "'";
-  }
-  if (!trace_.close() && error.empty()) {
-    error = "cannot write trace file '" + options_.trace_path + "'";
-  }
-  return error;
+  schedule_.stop();
+  if (capture_.recording() && !schedule_.ended_by_host()) pc::charge_ns(kRecordingHold_ns);
+  return capture_.finish();
 }
 
-int run_headless(const Options& options, std::vector<ScriptKey> keys, void (*program)()) {
-  HeadlessHost host(options, std::move(keys));
-  if (const std::string error = host.open_outputs(); !error.empty()) {
+int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recording_keys,
+                 void (*program)()) {
+  HeadlessHost host(options, std::move(keys), recording_keys);
+  if (const std::string error = host.open(); !error.empty()) {
     std::fprintf(stderr, "ironvalve: %s\n", error.c_str());
     return kHostFailureStatus;
   }
   install_stop_signals();
-  // Attached before the power-on, so that frame 0 (at time 0) reaches the host too.
+  const RunClock clock;
+  // Attached before the power-on, so that everything from time 0 reaches the host.
   pc::machine().set_host(&host);
   pc::machine().reset(machine_config(options));
   host.start();
@@ -97,9 +59,22 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, void (*pro
   const std::string screen = final_text_screen();
   std::fwrite(screen.data(), 1, screen.size(), stdout);
   std::fflush(stdout);
+  if (options.stats) {
+    const double virtual_s = static_cast<double>(pc::now_ns()) / 1e9;
+    const double wall_s = clock.wall_seconds();
+    std::fprintf(stderr,
+                 "ironvalve: %llu frames, %.3f virtual s in %.3f wall s (%.1fx real time), "
+                 "CPU %.3f s per virtual s\n",
+                 static_cast<unsigned long long>(host.frames()), virtual_s, wall_s,
+                 wall_s > 0 ? virtual_s / wall_s : 0.0,
+                 virtual_s > 0 ? clock.cpu_seconds() / virtual_s : 0.0);
+  }
   if (!error.empty()) {
     std::fprintf(stderr, "ironvalve: %s\n", error.c_str());
     return kHostFailureStatus;
+  }
+  if (const int signal_number = stop_signal_number(); signal_number != 0) {
+    return 128 + signal_number;
   }
   return code;
 }

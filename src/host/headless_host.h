@@ -1,59 +1,48 @@
 // The headless host: runs the virtual PC as fast as the host allows, presses the
 // script's keys at their virtual times, and writes what was asked for: the trace,
-// PNG frames, the speakers' sound as WAV.
+// PNG frames, the speakers' sound as WAV, a video.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/capture.h"
 #include "host/host_schedule.h"
 #include "host/options.h"
-#include "host/speaker_mix.h"
-#include "host/trace_sink.h"
-#include "host/wav_writer.h"
 #include "platform/machine.h"
-#include "platform/vga.h"
 
 namespace host {
 
 class HeadlessHost : public pc::HostLink {
  public:
-  HeadlessHost(const Options& options, std::vector<ScriptKey> keys);
+  // recording_keys: also end the greetings after one cycle (the recording script).
+  HeadlessHost(const Options& options, std::vector<ScriptKey> keys, bool recording_keys);
 
-  // Creates the output files and folders; "" when all is well, else the message.
-  std::string open_outputs();
+  std::string open() { return capture_.open(); }
   // After the machine's reset (the host is attached before it).
   void start();
-  // After the program ended: the last sound, files closed. "" or what failed.
+  // After the program ended; a video holds the last screen a few seconds when the
+  // program ended by itself. "" or what failed.
   std::string finish();
 
   void on_retrace(uint64_t index) override;
   void on_host_event() override { schedule_.on_host_event(); }
-  void on_trace(const std::string& line) override { trace_.write(line); }
+  void on_trace(const std::string& line) override;
 
-  uint64_t frames_written() const { return frames_written_; }
+  uint64_t frames() const { return frames_; }
 
  private:
-  void drain_audio();
-  void write_frame(uint64_t index);
-
-  Options options_;
+  Capture capture_;
   HostSchedule schedule_;
-  TraceSink trace_;
-  WavWriter wav_;
-  std::unique_ptr<SpeakerMix> mix_;
-  std::vector<int16_t> audio_;
-  pc::Frame frame_;
-  uint64_t frames_written_ = 0;
-  uint64_t next_frame_ = 0;  // frames before it are written already
-  std::string frame_error_;
+  bool recording_keys_;
+  uint64_t frames_ = 1;  // frame 0 at power-on
 };
 
 // Runs `program` on a fresh virtual PC under the headless host; prints the final
 // text screen to stdout. Returns the exit status: the program's exit code, or
 // kHostFailureStatus when an output could not be written.
-int run_headless(const Options& options, std::vector<ScriptKey> keys, void (*program)());
+int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recording_keys,
+                 void (*program)());
 
 }  // namespace host

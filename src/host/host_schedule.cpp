@@ -13,13 +13,17 @@ constexpr pc::time_ns kEndRetry_ns = 10'000;
 }  // namespace
 
 void HostSchedule::on_host_event() {
+  if (stopped_) return;
   const pc::time_ns now = pc::now_ns();
   while (next_key_ < keys_.size() && keys_[next_key_].time_ns <= now) {
     press_key(keys_[next_key_++]);
   }
   if (until_ns_ && *until_ns_ <= now) end_requested_ = true;
   if (end_requested_) {
-    if (!pc::machine().in_interrupt()) pc::halt_from_host();
+    if (!pc::machine().in_interrupt()) {
+      ended_by_host_ = true;
+      pc::halt_from_host();
+    }
     pc::machine().request_host_event(now + kEndRetry_ns);
     return;
   }
@@ -27,8 +31,22 @@ void HostSchedule::on_host_event() {
 }
 
 void HostSchedule::request_end() {
+  if (stopped_) return;
   end_requested_ = true;
   pc::machine().request_host_event(pc::now_ns());
+}
+
+void HostSchedule::add_key(const ScriptKey& key) {
+  if (stopped_) return;
+  auto at = keys_.begin() + static_cast<std::ptrdiff_t>(next_key_);
+  while (at != keys_.end() && at->time_ns <= key.time_ns) ++at;
+  keys_.insert(at, key);
+  reschedule();
+}
+
+void HostSchedule::stop() {
+  stopped_ = true;
+  pc::machine().request_host_event(pc::kNever);
 }
 
 void HostSchedule::reschedule() {

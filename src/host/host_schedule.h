@@ -23,7 +23,13 @@ class HostSchedule {
   void on_host_event();
   // Ends the program at the next host event (outside any interrupt handler).
   void request_end();
+  // One more key, pressed at its time (or at once if that has passed).
+  void add_key(const ScriptKey& key);
+  // The program has ended: no more keys, no more ends.
+  void stop();
   bool keys_left() const { return next_key_ < keys_.size(); }
+  // Whether the host ended the program (rather than the program itself).
+  bool ended_by_host() const { return ended_by_host_; }
 
  private:
   void reschedule();
@@ -32,6 +38,8 @@ class HostSchedule {
   size_t next_key_ = 0;
   std::optional<pc::time_ns> until_ns_;
   bool end_requested_ = false;
+  bool ended_by_host_ = false;
+  bool stopped_ = false;
 };
 
 }  // namespace host

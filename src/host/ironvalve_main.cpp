@@ -1,4 +1,4 @@
-// ironvalve: the demo on the virtual PC.
+// ironvalve: the demo on the virtual PC, in a window with sound or headless.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -7,7 +7,29 @@
 #include "driver/ironvalve.h"
 #include "host/headless_host.h"
 #include "host/options.h"
+#include "host/recording_script.h"
 #include "host/usage_error.h"
+#include "host/video_export.h"
+#ifdef IRV_WINDOW
+#include "host/sdl_window_host.h"
+#endif
+
+namespace {
+
+constexpr const char* kNoDisplayVideo = "ironvalve.mp4";
+
+// A video written headless: without a script of its own, the recording script.
+int record_headless(host::Options options, std::vector<host::ScriptKey> keys) {
+  if (!host::ffmpeg_available()) {
+    std::fprintf(stderr, "ironvalve: ffmpeg not found: install it to write videos\n");
+    return host::kHostFailureStatus;
+  }
+  const bool scripted = options.keys || options.keys_file;
+  if (!scripted) keys = host::recording_setup_keys(options.sb_port);
+  return host::run_headless(options, std::move(keys), !scripted, &driver::ProgramMain);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -27,5 +49,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ironvalve: %s (see --help)\n", error.what());
     return host::kUsageExitStatus;
   }
-  return host::run_headless(options, std::move(keys), &driver::ProgramMain);
+
+  if (!options.video_path.empty()) return record_headless(options, std::move(keys));
+  if (options.headless) {
+    return host::run_headless(options, std::move(keys), false, &driver::ProgramMain);
+  }
+#ifdef IRV_WINDOW
+  const host::WindowRun run = host::run_window(options, keys, &driver::ProgramMain);
+  if (!run.no_display) return run.status;
+  std::fprintf(stderr, "ironvalve: no display (%s); rendering the demo to %s instead\n",
+               run.reason.c_str(), kNoDisplayVideo);
+#else
+  std::fprintf(stderr, "ironvalve: built without a window; rendering the demo to %s instead\n",
+               kNoDisplayVideo);
+#endif
+  options.video_path = kNoDisplayVideo;
+  const int status = record_headless(options, std::move(keys));
+  if (status != host::kHostFailureStatus) {
+    std::fprintf(stderr, "ironvalve: wrote %s\n",
+                 std::filesystem::absolute(kNoDisplayVideo).string().c_str());
+  }
+  return status;
 }

@@ -90,6 +90,8 @@ const std::vector<OptionSpec>& option_specs() {
       {"--frames", true, [](Options& o, std::string_view v) { o.frames_dir = v; }},
       {"--frame-range", true, [](Options& o, std::string_view v) { parse_frame_range(v, o); }},
       {"--wav", true, [](Options& o, std::string_view v) { o.wav_path = v; }},
+      {"--video", true, [](Options& o, std::string_view v) { o.video_path = v; }},
+      {"--stats", false, [](Options& o, std::string_view) { o.stats = true; }},
       {"--sb-port", true,
        [](Options& o, std::string_view v) { o.sb_port = parse_port("--sb-port", v); }},
       {"--dac-port", true,
@@ -192,6 +194,7 @@ pc::MachineConfig machine_config(const Options& options) {
 
 std::string usage_text() {
   return R"(usage: ironvalve [options]
+  (without --headless the demo opens in a window with sound)
   --headless            no window and no sound device; runs as fast as it can
   --data DIR            the folder the program sees as its current directory
   --keys SCRIPT         keys to press, e.g. '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>'
@@ -201,6 +204,9 @@ std::string usage_text() {
   --frames DIR          write every frame as DIR/frame-NNNNNN.png
   --frame-range A:B     only frames A to B (counted from 0 at power-on)
   --wav FILE            write what the speakers get (48000 Hz, 16-bit stereo)
+  --video FILE          render the run headless into a video through ffmpeg
+                        (1440x1080, 70.086 fps; .mp4: H.264 + AAC, .mkv: FFV1 + FLAC)
+  --stats               print frame, audio and CPU figures at the end
   --sb-port HEX|none    Sound Blaster base port (default 220)
   --dac-port HEX|none   8-bit DAC port (default 378)
   --heap-kb N           heap size in KB (default 560)

@@ -24,6 +24,8 @@ struct Options {
   uint64_t first_frame = 0;
   uint64_t last_frame = UINT64_MAX;  // inclusive
   std::string wav_path;
+  std::string video_path;  // --video: a headless run written as a video
+  bool stats = false;
   std::optional<uint16_t> sb_port = 0x220;
   std::optional<uint16_t> dac_port = 0x378;
   uint32_t heap_kb = 560;

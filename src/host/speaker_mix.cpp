@@ -57,4 +57,11 @@ void SpeakerMix::drain(pc::time_ns now_ns, std::vector<int16_t>& stereo) {
   }
 }
 
+void SpeakerMix::discard() {
+  for (pc::AudioSource* source : sources_) {
+    if (!source->events.empty()) source->level = source->events.back().level;
+    source->events.clear();
+  }
+}
+
 }  // namespace host

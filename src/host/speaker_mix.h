@@ -45,6 +45,8 @@ class SpeakerMix {
   // Takes every source's pending events and appends the stereo frames (L, R
   // interleaved) completed up to virtual time now_ns.
   void drain(pc::time_ns now_ns, std::vector<int16_t>& stereo);
+  // Takes the pending events without making sound of them.
+  void discard();
   int rate_hz() const { return rate_hz_; }
 
  private:

@@ -8,7 +8,7 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 // A second signal ends the process at once, in case the program no longer runs on.
 extern "C" void note_stop(int signal_number) {
-  g_stop = 1;
+  g_stop = signal_number;
   std::signal(signal_number, SIG_DFL);
 }
 }  // namespace
@@ -21,6 +21,10 @@ void install_stop_signals() {
 
 bool stop_signalled() {
   return g_stop != 0;
+}
+
+int stop_signal_number() {
+  return static_cast<int>(g_stop);
 }
 
 }  // namespace host

@@ -5,5 +5,7 @@ namespace host {
 
 void install_stop_signals();
 bool stop_signalled();
+// The signal that asked for the stop, or 0.
+int stop_signal_number();
 
 }  // namespace host

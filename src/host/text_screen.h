@@ -9,4 +9,8 @@ namespace host {
 // blanks of each row and blank rows at the bottom left out. "" in a graphics mode.
 std::string final_text_screen();
 
+// The same with the screen's colours as 24-bit ANSI escapes (blinking cells blink);
+// trailing blanks are left out only where their background is black.
+std::string final_text_screen_ansi();
+
 }  // namespace host

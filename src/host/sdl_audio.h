@@ -1,0 +1,40 @@
+// The speakers through SDL: 48 kHz 16-bit stereo from the speaker mix, converted to
+// the audio device's own format and rate by an SDL_AudioStream and queued.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class SdlAudio {
+ public:
+  SdlAudio() = default;
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+  ~SdlAudio() { close(); }
+
+  // Opens the default device; "" when it plays, else why not.
+  std::string open(int source_rate_hz);
+  bool is_open() const { return device_ != 0; }
+  // Adds interleaved stereo samples at the source rate to the queue; starts playing
+  // on the first call. Counts an underrun when the queue had run dry.
+  void add(const std::vector<int16_t>& stereo);
+  // What is queued and not yet played, in ms.
+  double queued_ms() const;
+  uint64_t underruns() const { return underruns_; }
+  void close();
+
+ private:
+  SDL_AudioDeviceID device_ = 0;
+  SDL_AudioStream* stream_ = nullptr;
+  SDL_AudioSpec have_{};
+  std::vector<uint8_t> converted_;
+  bool started_ = false;
+  uint64_t underruns_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,418 @@
+#include "host/sdl_window_host.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "host/capture.h"
+#include "host/host_schedule.h"
+#include "host/letterbox.h"
+#include "host/png_writer.h"
+#include "host/program_runner.h"
+#include "host/run_stats.h"
+#include "host/sdl_audio.h"
+#include "host/sdl_keys.h"
+#include "host/stop_signals.h"
+#include "host/text_screen.h"
+#include "host/usage_error.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWindowWidth = 960;
+constexpr int kWindowHeight = 720;
+// The audio queue is kept near this after each frame's sound is added (at most 60 ms).
+constexpr double kQueueTarget_ms = 40.0;
+constexpr double kQueueLimit_ms = 60.0;
+// How far behind the wall clock may fall before pacing starts afresh.
+constexpr auto kMaxLag = std::chrono::milliseconds(250);
+constexpr double kFramePeriod_s = 1000.0 / static_cast<double>(pc::kRefreshMilliHz);
+
+// A file name in the current folder that does not exist yet: PREFIX-DATE-TIME[-N]SUFFIX.
+std::string fresh_name(const std::string& what, const std::string& extension) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string base = "ironvalve-" + std::string(stamp) + (what.empty() ? "" : "-" + what);
+  std::string name = base + extension;
+  for (int n = 2; std::filesystem::exists(name); ++n) {
+    name = base + "-" + std::to_string(n) + extension;
+  }
+  return name;
+}
+
+class SdlWindowHost : public pc::HostLink {
+ public:
+  SdlWindowHost(const Options& options, std::vector<ScriptKey> keys)
+      : options_(options), capture_(options, true), schedule_(std::move(keys), options.until_ns) {}
+  ~SdlWindowHost() override { close_display(); }
+
+  // "" when the window is open.
+  std::string open_display();
+  std::string open_outputs() { return capture_.open(); }
+  void start();
+  // After the program ended. "" or what failed.
+  std::string finish();
+  void print_stats(const RunClock& clock) const;
+  bool closed_by_window() const { return closed_by_window_; }
+
+  void on_retrace(uint64_t index) override;
+  void on_host_event() override { schedule_.on_host_event(); }
+  void on_trace(const std::string& line) override { capture_.on_trace(line); }
+
+ private:
+  void close_display();
+  void handle_events();
+  void handle_key_down(const SDL_KeyboardEvent& key);
+  void pace();
+  void present();
+  void screenshot_raw();
+  void toggle_recording();
+  bool ensure_textures(int native_w, int native_h, const Rect& rect);
+
+  Options options_;
+  Capture capture_;
+  HostSchedule schedule_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* native_ = nullptr;     // the frame at its own size
+  SDL_Texture* prescaled_ = nullptr;  // blown up by integer factors
+  int native_w_ = 0, native_h_ = 0, prescaled_w_ = 0, prescaled_h_ = 0;
+  bool targets_ = false;
+  SdlAudio audio_;
+  bool fullscreen_ = false;
+  bool alt_held_ = false;
+  bool dirty_ = true;
+  bool shot_shown_pending_ = false;
+  bool closed_by_window_ = false;
+  std::vector<uint8_t> last_rgb_;
+
+  // Pacing: virtual time origin_vt_ is due at wall time origin_wall_.
+  bool paced_ = false;
+  pc::time_ns origin_vt_ = 0;
+  Clock::time_point origin_wall_;
+
+  // --stats (frames presented: unchanged frames are not presented again)
+  uint64_t frames_presented_ = 0;
+  uint64_t frames_missed_ = 0;
+  double queue_sum_ms_ = 0;
+  uint64_t queue_samples_ = 0;
+  double queue_max_ms_ = 0;
+};
+
+std::string SdlWindowHost::open_display() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((driver == nullptr || *driver == 0) && (x11 == nullptr || *x11 == 0) &&
+      (wayland == nullptr || *wayland == 0)) {
+    return "no DISPLAY or WAYLAND_DISPLAY";
+  }
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+  window_ =
+      SDL_CreateWindow("Ironvalve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
+                       kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) return SDL_GetError();
+  renderer_ =
+      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) return SDL_GetError();
+  targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  SDL_StartTextInput();
+  if (const std::string error = audio_.open(kSpeakerRate_hz); !error.empty()) {
+    std::fprintf(stderr, "ironvalve: no sound (%s); pacing by the wall clock\n", error.c_str());
+  }
+  return {};
+}
+
+void SdlWindowHost::close_display() {
+  audio_.close();
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  if (native_ != nullptr) SDL_DestroyTexture(native_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  prescaled_ = native_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (SDL_WasInit(0) != 0) SDL_Quit();
+}
+
+void SdlWindowHost::start() {
+  capture_.start();
+  schedule_.start();
+  present();
+}
+
+void SdlWindowHost::on_retrace(uint64_t index) {
+  if (stop_signalled()) schedule_.request_end();
+  capture_.on_retrace(index);
+  handle_events();
+  pace();
+  audio_.add(capture_.audio());
+  present();
+}
+
+void SdlWindowHost::handle_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        closed_by_window_ = true;
+        schedule_.request_end();
+        break;
+      case SDL_WINDOWEVENT:
+        dirty_ = true;
+        break;
+      case SDL_KEYDOWN:
+        handle_key_down(event.key);
+        break;
+      case SDL_KEYUP:
+        if (event.key.keysym.sym == SDLK_LALT || event.key.keysym.sym == SDLK_RALT) {
+          alt_held_ = false;
+        }
+        apply_key(map_key_up(event.key.keysym.sym, event.key.keysym.mod));
+        break;
+      case SDL_TEXTINPUT:
+        for (const uint8_t ch : map_text(event.text.text, alt_held_)) pc::push_char(ch);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SdlWindowHost::handle_key_down(const SDL_KeyboardEvent& key) {
+  if (key.keysym.sym == SDLK_LALT || key.keysym.sym == SDLK_RALT) alt_held_ = true;
+  const KeyAction action = map_key_down(key.keysym.sym, key.keysym.mod);
+  switch (action.kind) {
+    case KeyAction::Kind::kFullscreen:
+      if (key.repeat == 0) {
+        fullscreen_ = !fullscreen_;
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        dirty_ = true;
+      }
+      break;
+    case KeyAction::Kind::kScreenshotRaw:
+      if (key.repeat == 0) screenshot_raw();
+      break;
+    case KeyAction::Kind::kScreenshotShown:
+      if (key.repeat == 0) {
+        shot_shown_pending_ = true;
+        dirty_ = true;
+      }
+      break;
+    case KeyAction::Kind::kRecord:
+      if (key.repeat == 0) toggle_recording();
+      break;
+    default:
+      apply_key(action);
+      break;
+  }
+}
+
+void SdlWindowHost::pace() {
+  const pc::time_ns vt = pc::now_ns();
+  const Clock::time_point wall = Clock::now();
+  if (paced_) {
+    const auto lag = wall - (origin_wall_ + std::chrono::nanoseconds(vt - origin_vt_));
+    // A frame shown more than a frame period after its time was missed.
+    const double lag_frames = std::chrono::duration<double>(lag).count() / kFramePeriod_s;
+    if (lag_frames >= 1) frames_missed_ += static_cast<uint64_t>(lag_frames);
+  }
+  if (!paced_ || wall - (origin_wall_ + std::chrono::nanoseconds(vt - origin_vt_)) > kMaxLag) {
+    origin_vt_ = vt;
+    origin_wall_ = wall;
+    paced_ = true;
+  }
+  if (audio_.is_open()) {
+    // Follow the audio clock: nudge the schedule so the queue stays near the target,
+    // and never let it grow past the limit.
+    const double queue_ms = audio_.queued_ms();
+    origin_wall_ +=
+        std::chrono::microseconds(static_cast<int64_t>((queue_ms - kQueueTarget_ms) * 20));
+    const double added_ms =
+        static_cast<double>(capture_.audio().size() / 2) * 1000.0 / kSpeakerRate_hz;
+    while (audio_.queued_ms() + added_ms > kQueueLimit_ms) {
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          static_cast<int64_t>((audio_.queued_ms() + added_ms - kQueueLimit_ms) * 1000) + 200));
+    }
+  }
+  std::this_thread::sleep_until(origin_wall_ + std::chrono::nanoseconds(vt - origin_vt_));
+  if (audio_.is_open()) {
+    const double queue_ms = audio_.queued_ms();
+    queue_sum_ms_ += queue_ms;
+    queue_max_ms_ = std::max(queue_max_ms_, queue_ms);
+    ++queue_samples_;
+  }
+}
+
+bool SdlWindowHost::ensure_textures(int native_w, int native_h, const Rect& rect) {
+  if (native_ == nullptr || native_w != native_w_ || native_h != native_h_) {
+    if (native_ != nullptr) SDL_DestroyTexture(native_);
+    native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                native_w, native_h);
+    if (native_ == nullptr) return false;
+    SDL_SetTextureScaleMode(native_, targets_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    native_w_ = native_w;
+    native_h_ = native_h;
+    last_rgb_.clear();
+  }
+  if (!targets_) return true;
+  const PreScale k = prescale_factors(native_w, native_h, rect.w, rect.h);
+  const int w = native_w * k.x;
+  const int h = native_h * k.y;
+  if (prescaled_ == nullptr || w != prescaled_w_ || h != prescaled_h_) {
+    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+    prescaled_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (prescaled_ == nullptr) {
+      targets_ = false;
+      SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
+      return true;
+    }
+    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    prescaled_w_ = w;
+    prescaled_h_ = h;
+    dirty_ = true;
+  }
+  return true;
+}
+
+void SdlWindowHost::present() {
+  if (renderer_ == nullptr) return;
+  const pc::Frame& frame = capture_.frame();
+  if (frame.width <= 0 || frame.height <= 0) return;
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const Rect rect = letterbox_4x3(out_w, out_h);
+  if (!ensure_textures(frame.width, frame.height, rect)) return;
+  const bool changed = last_rgb_ != frame.rgb;
+  if (!changed && !dirty_) return;
+  if (changed) {
+    SDL_UpdateTexture(native_, nullptr, frame.rgb.data(), frame.width * 3);
+    last_rgb_ = frame.rgb;
+  }
+  const SDL_Rect dst{rect.x, rect.y, rect.w, rect.h};
+  if (targets_) {
+    if (changed || dirty_) {
+      SDL_SetRenderTarget(renderer_, prescaled_);
+      SDL_RenderCopy(renderer_, native_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, native_, nullptr, &dst);
+  }
+  if (shot_shown_pending_) {
+    shot_shown_pending_ = false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h) * 3);
+    if (SDL_RenderReadPixels(renderer_, &dst, SDL_PIXELFORMAT_RGB24, rgb.data(), rect.w * 3) == 0) {
+      const std::string name = fresh_name("shown", ".png");
+      if (write_png(name, rect.w, rect.h, rgb)) {
+        std::fprintf(stderr, "ironvalve: screenshot %s\n", name.c_str());
+      }
+    }
+  }
+  SDL_RenderPresent(renderer_);
+  dirty_ = false;
+  ++frames_presented_;
+}
+
+void SdlWindowHost::screenshot_raw() {
+  const pc::Frame& frame = capture_.frame();
+  const std::string name = fresh_name("raw", ".png");
+  if (write_png(name, frame.width, frame.height, frame.rgb)) {
+    std::fprintf(stderr, "ironvalve: screenshot %s\n", name.c_str());
+  } else {
+    std::fprintf(stderr, "ironvalve: cannot write screenshot %s\n", name.c_str());
+  }
+}
+
+void SdlWindowHost::toggle_recording() {
+  if (capture_.recording()) {
+    const std::string error = capture_.stop_video();
+    std::fprintf(stderr, "ironvalve: %s\n", error.empty() ? "recording stopped" : error.c_str());
+    return;
+  }
+  const std::string name = fresh_name("", ".mp4");
+  const std::string error = capture_.start_video(name);
+  std::fprintf(stderr, "ironvalve: %s\n",
+               error.empty() ? ("recording to " + name).c_str() : error.c_str());
+}
+
+std::string SdlWindowHost::finish() {
+  schedule_.stop();
+  return capture_.finish();
+}
+
+void SdlWindowHost::print_stats(const RunClock& clock) const {
+  const double virtual_s = static_cast<double>(pc::now_ns()) / 1e9;
+  std::fprintf(stderr,
+               "ironvalve: frames presented %llu, frames missed %llu, audio underruns %llu, "
+               "audio queue average %.1f ms (max %.1f ms), CPU %.1f ms per virtual s "
+               "(%.2f %% of one core), %.3f virtual s in %.3f wall s\n",
+               static_cast<unsigned long long>(frames_presented_),
+               static_cast<unsigned long long>(frames_missed_),
+               static_cast<unsigned long long>(audio_.underruns()),
+               queue_samples_ > 0 ? queue_sum_ms_ / static_cast<double>(queue_samples_) : 0.0,
+               queue_max_ms_, virtual_s > 0 ? clock.cpu_seconds() * 1000 / virtual_s : 0.0,
+               virtual_s > 0 ? clock.cpu_seconds() * 100 / virtual_s : 0.0, virtual_s,
+               clock.wall_seconds());
+}
+
+}  // namespace
+
+WindowRun run_window(const Options& options, std::vector<ScriptKey> keys, void (*program)()) {
+  SdlWindowHost host(options, std::move(keys));
+  if (std::string reason = host.open_display(); !reason.empty()) {
+    return {.no_display = true, .reason = reason};
+  }
+  if (const std::string error = host.open_outputs(); !error.empty()) {
+    std::fprintf(stderr, "ironvalve: %s\n", error.c_str());
+    return {.status = kHostFailureStatus};
+  }
+  install_stop_signals();
+  const RunClock clock;
+  pc::machine().set_host(&host);
+  pc::machine().reset(machine_config(options));
+  host.start();
+  const int code = run_program(program);
+  const std::string error = host.finish();
+  pc::machine().set_host(nullptr);
+  if (options.stats) host.print_stats(clock);
+  const std::string screen =
+      ::isatty(STDOUT_FILENO) != 0 ? final_text_screen_ansi() : final_text_screen();
+  std::fwrite(screen.data(), 1, screen.size(), stdout);
+  std::fflush(stdout);
+  if (!error.empty()) {
+    std::fprintf(stderr, "ironvalve: %s\n", error.c_str());
+    return {.status = kHostFailureStatus};
+  }
+  if (const int signal_number = stop_signal_number(); signal_number != 0) {
+    return {.status = 128 + signal_number};
+  }
+  return {.status = code};
+}
+
+}  // namespace host

@@ -1,0 +1,193 @@
+// Video export through ffmpeg: the scaler it uses, and short exports checked with
+// ffprobe (skipped where ffmpeg is not installed).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/frame_scaler.h"
+#include "host/video_export.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FrameScaler, IntegerFactorsReplicatePixelsExactly) {
+  // 2x1 pixels to 8x4: every source pixel becomes a 4x4 block, no blending.
+  const std::vector<uint8_t> in = {255, 0, 0, 0, 0, 255};
+  std::vector<uint8_t> out;
+  host::FrameScaler scaler;
+  scaler.scale(in.data(), 2, 1, 8, 4, out);
+  ASSERT_EQ(out.size(), 8u * 4 * 3);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const uint8_t* p = &out[(static_cast<size_t>(y) * 8 + x) * 3];
+      const std::vector<uint8_t> expected =
+          x < 4 ? std::vector<uint8_t>{255, 0, 0} : std::vector<uint8_t>{0, 0, 255};
+      EXPECT_EQ(std::vector<uint8_t>(p, p + 3), expected) << x << "," << y;
+    }
+  }
+}
+
+TEST(FrameScaler, OddFactorsBlendOnlyAtPixelEdges) {
+  // 320 columns to 1440 (4.5x): pre-scaled 5x, then shrunk; a column of pixels keeps
+  // a solid core and at most one blended column on each side.
+  std::vector<uint8_t> in(320 * 200 * 3, 0);
+  for (int y = 0; y < 200; ++y) {
+    for (int c = 0; c < 3; ++c) in[(static_cast<size_t>(y) * 320 + 100) * 3 + c] = 240;
+  }
+  std::vector<uint8_t> out;
+  host::FrameScaler scaler;
+  scaler.scale(in.data(), 320, 200, 1440, 1080, out);
+  ASSERT_EQ(out.size(), 1440u * 1080 * 3);
+  int solid = 0, blended = 0;
+  const size_t row = 500;
+  for (int x = 0; x < 1440; ++x) {
+    const uint8_t v = out[(row * 1440 + x) * 3];
+    if (v == 240) ++solid;
+    if (v != 240 && v != 0) ++blended;
+  }
+  EXPECT_GE(solid, 3);
+  EXPECT_LE(blended, 2);
+  EXPECT_EQ(solid + blended, 5);
+}
+
+TEST(VideoExport, ArgumentsFollowTheFileExtension) {
+  const auto args_of = [](const std::string& path) {
+    const std::vector<std::string> args = host::ffmpeg_arguments(path, 1440, 1080, 48000);
+    std::string joined;
+    for (const std::string& a : args) joined += a + " ";
+    return joined;
+  };
+  EXPECT_NE(args_of("a.mp4").find("-c:v libx264"), std::string::npos);
+  EXPECT_NE(args_of("a.MP4").find("-c:a aac"), std::string::npos);
+  EXPECT_NE(args_of("a.mkv").find("-c:v ffv1"), std::string::npos);
+  EXPECT_NE(args_of("a.mkv").find("-c:a flac"), std::string::npos);
+  EXPECT_NE(args_of("a.mkv").find("-s 1440x1080 -framerate 70086/1000"), std::string::npos);
+  EXPECT_EQ(args_of("a.avi").find("-c:v"), std::string::npos);
+  EXPECT_EQ(host::ffmpeg_arguments("out.mp4", 1440, 1080, 48000).back(), "out.mp4");
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class VideoExportRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!host::ffmpeg_available() || std::system("ffprobe -version >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("irv_video_") + info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!HasFailure() && !dir_.empty()) fs::remove_all(dir_);
+  }
+
+  int run(const std::string& args, const std::string& env = "") {
+    const std::string command = "cd '" + dir_.string() + "' && " + env + " '" + IRV_BINARY_DIR +
+                                "/ironvalve' --data '" + IRV_DATA_DIR + "' " + args +
+                                " >stdout.txt 2>stderr.txt </dev/null";
+    const int raw = std::system(command.c_str());
+    err_ = read_file(dir_ / "stderr.txt");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  // ffprobe's key=value lines for each stream, by codec type.
+  std::map<std::string, std::map<std::string, std::string>> probe(const std::string& file) {
+    const std::string command =
+        "ffprobe -v error -show_entries "
+        "stream=codec_type,codec_name,width,height,r_frame_rate,"
+        "duration,sample_rate,channels -of default=nw=1 '" +
+        (dir_ / file).string() + "' > '" + (dir_ / "probe.txt").string() + "'";
+    std::map<std::string, std::map<std::string, std::string>> streams;
+    if (std::system(command.c_str()) != 0) return streams;
+    std::istringstream in(read_file(dir_ / "probe.txt"));
+    std::map<std::string, std::string> current;
+    const auto flush = [&] {
+      if (current.count("codec_type")) streams[current["codec_type"]] = current;
+      current.clear();
+    };
+    for (std::string line; std::getline(in, line);) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      if (key == "codec_name") flush();
+      current[key] = line.substr(eq + 1);
+    }
+    flush();
+    return streams;
+  }
+
+  fs::path dir_;
+  std::string err_;
+};
+
+TEST_F(VideoExportRun, Mp4HasTheRunsLengthFrameRateAndSound) {
+  ASSERT_EQ(run("--headless --keys '@1.5 <Space>' --until 5 --video out.mp4"), 0) << err_;
+  auto streams = probe("out.mp4");
+  ASSERT_EQ(streams.size(), 2u) << read_file(dir_ / "probe.txt");
+  auto& video = streams["video"];
+  auto& audio = streams["audio"];
+  EXPECT_EQ(video["codec_name"], "h264");
+  EXPECT_EQ(video["width"], "1440");
+  EXPECT_EQ(video["height"], "1080");
+  EXPECT_EQ(video["r_frame_rate"], "35043/500");  // 70.086
+  EXPECT_EQ(audio["codec_name"], "aac");
+  EXPECT_EQ(audio["sample_rate"], "48000");
+  EXPECT_EQ(audio["channels"], "2");
+  const double video_s = std::stod(video["duration"]);
+  const double audio_s = std::stod(audio["duration"]);
+  EXPECT_NEAR(video_s, 5.0, 0.05);
+  // In step within one frame.
+  EXPECT_NEAR(audio_s, video_s, 1.0 / 70.086 + 0.025);  // plus AAC's frame padding
+}
+
+TEST_F(VideoExportRun, MkvUsesLosslessCodecs) {
+  ASSERT_EQ(run("--headless --until 1 --video out.mkv"), 0) << err_;
+  auto streams = probe("out.mkv");
+  EXPECT_EQ(streams["video"]["codec_name"], "ffv1");
+  EXPECT_EQ(streams["audio"]["codec_name"], "flac");
+}
+
+TEST_F(VideoExportRun, WithoutADisplayTheDemoGoesToIronvalveMp4) {
+  ASSERT_EQ(run("--until 2", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"), 0) << err_;
+  EXPECT_NE(err_.find("no display"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("ironvalve.mp4"), std::string::npos) << err_;
+  auto streams = probe("ironvalve.mp4");
+  EXPECT_NEAR(std::stod(streams["video"]["duration"]), 2.0, 0.05);
+}
+
+TEST(VideoExportMissing, WithoutFfmpegOneLineAndStatusOne) {
+  const fs::path empty =
+      fs::path(::testing::TempDir()) / ("irv_nopath_" + std::to_string(::getpid()));
+  fs::create_directories(empty);
+  const std::string command = "cd '" + empty.string() + "' && env PATH='" + empty.string() + "' '" +
+                              IRV_BINARY_DIR +
+                              "/ironvalve' --headless --until 1 --video x.mp4"
+                              " 2>err.txt >/dev/null </dev/null";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  const std::string err = read_file(empty / "err.txt");
+  EXPECT_NE(err.find("ffmpeg"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_FALSE(fs::exists(empty / "x.mp4"));
+  fs::remove_all(empty);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The window host: key mapping, the 4:3 picture rectangle, and short runs with SDL's
+// dummy video and audio drivers through the built executable.
+#include <SDL_keyboard.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/letterbox.h"
+#include "host/sdl_keys.h"
+#include "machine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::KeyAction;
+using Kind = KeyAction::Kind;
+
+TEST(Letterbox, FillsTheLargestCentredFourByThreeArea) {
+  const struct {
+    int w, h;
+    host::Rect expected;
+  } cases[] = {
+      {960, 720, {0, 0, 960, 720}},
+      {1920, 1080, {240, 0, 1440, 1080}},
+      {800, 800, {0, 100, 800, 600}},
+      {1000, 720, {20, 0, 960, 720}},
+      {641, 480, {0, 0, 640, 480}},
+      {640, 481, {0, 0, 640, 480}},
+      {3, 2, {0, 0, 2, 2}},
+      {0, 720, {}},
+      {2560, 1600, {213, 0, 2133, 1600}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_EQ(host::letterbox_4x3(c.w, c.h), c.expected);
+  }
+}
+
+TEST(Letterbox, PreScaleIsTheSmallestIntegerReachingTheTarget) {
+  const struct {
+    int nw, nh, tw, th;
+    host::PreScale expected;
+  } cases[] = {
+      {320, 200, 960, 720, {3, 4}},  // 3.0 across, 3.6 down
+      {720, 400, 960, 720, {2, 2}},   {360, 400, 960, 720, {3, 2}},
+      {320, 200, 320, 240, {1, 2}},   {320, 200, 200, 150, {1, 1}},  // shrinking: no pre-scale
+      {320, 200, 5000, 4000, {8, 8}},                                // capped
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::prescale_factors(c.nw, c.nh, c.tw, c.th), c.expected)
+        << c.nw << "x" << c.nh << " in " << c.tw << "x" << c.th;
+  }
+}
+
+TEST(WindowKeys, KeysMapToBiosKeysAndHotKeys) {
+  const struct {
+    SDL_Keycode key;
+    uint16_t mods;
+    KeyAction expected;
+  } cases[] = {
+      {SDLK_RETURN, KMOD_NONE, {Kind::kNamed, 0, "Enter"}},
+      {SDLK_KP_ENTER, KMOD_NUM, {Kind::kNamed, 0, "Enter"}},
+      {SDLK_ESCAPE, KMOD_NONE, {Kind::kNamed, 0, "Esc"}},
+      {SDLK_BACKSPACE, KMOD_LSHIFT, {Kind::kNamed, 0, "Backspace"}},
+      {SDLK_TAB, KMOD_NONE, {Kind::kNamed, 0, "Tab"}},
+      {SDLK_UP, KMOD_NONE, {Kind::kNamed, 0, "Up"}},
+      {SDLK_PAGEDOWN, KMOD_NONE, {Kind::kNamed, 0, "PgDn"}},
+      {SDLK_DELETE, KMOD_NONE, {Kind::kNamed, 0, "Del"}},
+      {SDLK_F1, KMOD_NONE, {Kind::kNamed, 0, "F1"}},
+      {SDLK_F12, KMOD_NONE, {Kind::kNamed, 0, "F12"}},
+      // Printable keys come as text, not here.
+      {SDLK_a, KMOD_NONE, {}},
+      {SDLK_SPACE, KMOD_NONE, {}},
+      {SDLK_KP_5, KMOD_NUM, {}},
+      // Keypad without Num Lock: the cursor keys on it.
+      {SDLK_KP_8, KMOD_NONE, {Kind::kNamed, 0, "Up"}},
+      {SDLK_KP_3, KMOD_NONE, {Kind::kNamed, 0, "PgDn"}},
+      // Ctrl + letter: control codes.
+      {SDLK_c, KMOD_LCTRL, {Kind::kChar, 3, {}}},
+      {SDLK_z, KMOD_RCTRL, {Kind::kChar, 26, {}}},
+      // Alt + digits, keypad or top row, compose a code.
+      {SDLK_KP_2, KMOD_LALT | KMOD_NUM, {Kind::kAltDigit, 2, {}}},
+      {SDLK_KP_9, KMOD_LALT, {Kind::kAltDigit, 9, {}}},
+      {SDLK_1, KMOD_RALT, {Kind::kAltDigit, 1, {}}},
+      {SDLK_x, KMOD_LALT, {}},
+      // Hot keys.
+      {SDLK_RETURN, KMOD_LALT, {Kind::kFullscreen}},
+      {SDLK_F5, KMOD_LCTRL, {Kind::kScreenshotRaw}},
+      {SDLK_F5, KMOD_RALT, {Kind::kScreenshotShown}},
+      {SDLK_F7, KMOD_RCTRL, {Kind::kRecord}},
+      {SDLK_F7, KMOD_NONE, {Kind::kNamed, 0, "F7"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + " mods " + std::to_string(c.mods));
+    EXPECT_EQ(host::map_key_down(c.key, c.mods), c.expected);
+  }
+  EXPECT_EQ(host::map_key_up(SDLK_LALT, KMOD_NONE).kind, Kind::kAltRelease);
+  EXPECT_EQ(host::map_key_up(SDLK_RALT, KMOD_NONE).kind, Kind::kAltRelease);
+  EXPECT_EQ(host::map_key_up(SDLK_a, KMOD_NONE).kind, Kind::kNone);
+}
+
+TEST(WindowKeys, TextIsTypedInCodePage437) {
+  EXPECT_EQ(host::map_text("aZ $", false), (std::vector<uint8_t>{'a', 'Z', ' ', '$'}));
+  // é, ü, the full block, the pound sign; the euro sign has no code and is dropped.
+  EXPECT_EQ(host::map_text("\xC3\xA9\xC3\xBC\xE2\x96\x88\xC2\xA3\xE2\x82\xAC", false),
+            (std::vector<uint8_t>{0x82, 0x81, 0xDB, 0x9C}));
+  // While Alt composes, the digits' text is not typed.
+  EXPECT_TRUE(host::map_text("2", true).empty());
+}
+
+using WindowKeysBuffer = MachineTest;
+
+TEST_F(WindowKeysBuffer, AltWithTopRowDigitsComposesCode219) {
+  for (const SDL_Keycode key : {SDLK_2, SDLK_1, SDLK_9}) {
+    host::apply_key(host::map_key_down(key, KMOD_LALT));
+  }
+  EXPECT_EQ(pc::keys_waiting(), 0);
+  host::apply_key(host::map_key_up(SDLK_LALT, KMOD_NONE));
+  ASSERT_EQ(pc::keys_waiting(), 1);
+  EXPECT_EQ(pc::read_key(), 219);
+  host::apply_key(host::map_key_down(SDLK_F10, KMOD_NONE));
+  EXPECT_EQ(pc::read_key(), 0);
+  EXPECT_EQ(pc::read_key(), pc::scan::kF10);
+}
+
+// ---- runs of the executable with SDL's dummy drivers ----
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string shell_quoted(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class WindowHostRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("irv_window_") + info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  // Runs ironvalve with a window on SDL's dummy drivers; `after` is shell text run
+  // while it runs (with $! its process id).
+  int run(const std::string& args, const std::string& after = "") {
+    const std::string binary = shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve");
+    std::string command = "cd " + shell_quoted(dir_.string()) +
+                          " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + binary +
+                          " --data " + shell_quoted(IRV_DATA_DIR) + " " + args +
+                          " >stdout.txt 2>stderr.txt </dev/null";
+    if (!after.empty()) command = "(" + command + ") & " + after + "; wait $!";
+    const int raw = std::system(("bash -c " + shell_quoted(command)).c_str());
+    out_ = read_file(dir_ / "stdout.txt");
+    err_ = read_file(dir_ / "stderr.txt");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  fs::path dir_;
+  std::string out_, err_;
+};
+
+TEST_F(WindowHostRun, TakesKeysPresentsFramesAndPrintsTheLastScreen) {
+  EXPECT_EQ(run("--keys '@1.5 <Esc>' --stats --trace trace.txt"), 0) << err_;
+  EXPECT_NE(out_.find("Hey man, get lost..."), std::string::npos) << out_;
+  // Not a terminal: plain text without escapes.
+  EXPECT_EQ(out_.find('\x1b'), std::string::npos);
+  unsigned long long presented = 0;
+  const size_t at = err_.find("frames presented ");
+  ASSERT_NE(at, std::string::npos) << err_;
+  presented = std::stoull(err_.substr(at + 17));
+  EXPECT_GT(presented, 3u) << err_;
+  const std::string trace = read_file(dir_ / "trace.txt");
+  EXPECT_NE(trace.find(" exit 0"), std::string::npos) << trace;
+}
+
+TEST_F(WindowHostRun, UntilEndsTheProgramThroughTheExitChainInRealTime) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run("--keys '@1.5 <Space>' --until 2.5 --trace trace.txt"), 0) << err_;
+  const double wall_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Paced: 2.5 virtual seconds take about as long on the wall clock.
+  EXPECT_GT(wall_s, 2.0);
+  const std::string trace = read_file(dir_ / "trace.txt");
+  const size_t halt = trace.find(" halt host");
+  ASSERT_NE(halt, std::string::npos) << trace;
+  EXPECT_NE(trace.find(" exit 0", halt), std::string::npos) << trace;
+}
+
+TEST_F(WindowHostRun, SigtermEndsTheProgramThroughTheExitChain) {
+  const int status = run("--trace trace.txt", "sleep 1.5; kill -TERM $!");
+  EXPECT_EQ(status, 128 + SIGTERM) << err_;
+  const std::string trace = read_file(dir_ / "trace.txt");
+  const size_t halt = trace.find(" halt host");
+  ASSERT_NE(halt, std::string::npos) << trace;
+  EXPECT_NE(trace.find(" exit 0", halt), std::string::npos) << trace;
+}
+
+}  // namespace
