@@ -5,6 +5,7 @@
 
 #include "demo_fixture.h"
 #include "driver/driver_state.h"
+#include "effects/pcx_title.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST_F(NoSoundRunTest, RunsAll26ScenesWithTheirPassLimitsAndEndsOnTheCredits) {
   EXPECT_EQ(ScenesRun(), Scenes(1, 26));
   // Title 3, starfield 500, band rotation 5, grey 20, blue rotation 100, blue text 10.
   EXPECT_EQ(demo_test::PassCounts(), (std::vector<int>{3, 500, 5, 20, 100, 10}));
+  EXPECT_EQ(effects::title.frameCounter, 492);
   // The script stores the awaited values itself; the title stores order 14.
   EXPECT_EQ(player::SongPattern, 5);
   EXPECT_EQ(player::SongPosition, 14);
