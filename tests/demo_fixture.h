@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,7 +32,8 @@ class DataDir {
  public:
   DataDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "irv-demo-";
+    // The process id keeps runs of the suite from different builds apart.
+    std::string name = "irv-demo-" + std::to_string(::getpid()) + "-";
     if (info != nullptr) name += std::string(info->test_suite_name()) + "-" + info->name();
     for (char& c : name) {
       if (c == '/') c = '_';
