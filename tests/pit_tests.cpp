@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "machine_fixture.h"
 
@@ -27,24 +28,31 @@ TEST_F(PitTest, BiosRateIsEighteenPointTwoHertz) {
   EXPECT_NEAR(interrupts_over(10.0), 182, 1);
 }
 
+std::vector<int64_t> irq_times;
+void timing_handler() {
+  irq_times.push_back(pc::now_ns());
+  pc::outp(pc::kPicCommand, pc::kPicEoi);
+}
+
 TEST_F(PitTest, CountWithoutModeByteTakesEffectAtEndOfPeriod) {
-  pc::charge_ns(1'000'000);  // 1 ms into the first 54.9 ms period
+  irq_times.clear();
+  pc::machine().set_vector(8, &timing_handler);
+  pc::charge_ns(1'000'000);  // part-way into the first BIOS period
   pc::outp(pc::kPitChannel0, 79);
   pc::outp(pc::kPitChannel0, 0);
   pc::outp(pc::kPitCommand, 0x00);
   EXPECT_EQ(pc::pit().period_ticks(), 65536u);
   EXPECT_EQ(pc::pit().pending_period_ticks(), 79u);
-  // Nothing changes until the running period ends...
-  count_handler_calls = 0;
-  pc::machine().set_vector(8, &counting_handler);
-  pc::charge_ns(53'000'000);
-  EXPECT_EQ(count_handler_calls, 0);
-  pc::charge_ns(950'000);  // the first period ends at 54.927 ms
-  EXPECT_EQ(count_handler_calls, 1);
-  // ...then it runs at 1193182 / 79 Hz.
+  pc::charge_ns(60'000'000);
+  ASSERT_GE(irq_times.size(), 3u);
+  // The running period of 65536 ticks ends first (the handler runs after its entry)...
+  const int64_t bios_period_end = pc::Pit::time_of_tick(65536);
+  EXPECT_GE(irq_times[0], bios_period_end);
+  EXPECT_LT(irq_times[0], bios_period_end + 10'000);
+  // ...then interrupts come every 79 ticks.
   EXPECT_EQ(pc::pit().period_ticks(), 79u);
-  const int n = interrupts_over(1.0);
-  EXPECT_NEAR(n, 1193182 / 79, 1);
+  const int64_t gap = irq_times[2] - irq_times[1];
+  EXPECT_NEAR(static_cast<double>(gap), 79 * 1e9 / pc::kPitClock_hz, 1.0);
 }
 
 TEST_F(PitTest, ModeByteThenCountStartsAtOnce) {
@@ -62,7 +70,7 @@ TEST_F(PitTest, LatchedCountReadsLowThenHighAndHoldsStill) {
   pc::charge_ns(1'000'000);          // about 1193 ticks later
   pc::outp(pc::kPitCommand, 0x00);   // latch
   const uint16_t expected = pc::pit().current_count();
-  pc::charge_ns(500'000);            // the counter runs on; the latch does not
+  pc::charge_ns(500'000);  // the counter runs on; the latch does not
   const uint8_t low = pc::inp(pc::kPitChannel0);
   const uint8_t high = pc::inp(pc::kPitChannel0);
   const uint16_t latched = static_cast<uint16_t>(low | (high << 8));

@@ -177,7 +177,9 @@ TEST_F(VgaTest, PollingFromInsideARetraceReturnsAtTheNextStart) {
   int polls = 0;
   while (pc::inp(pc::kInputStatus1) & pc::kRetraceBit) ++polls;
   while (!(pc::inp(pc::kInputStatus1) & pc::kRetraceBit)) ++polls;
-  EXPECT_EQ(pc::now_ns(), retrace_start(4));
+  // The poll that sees the bit come on is the first one after the edge.
+  EXPECT_GE(pc::now_ns(), retrace_start(4));
+  EXPECT_LE(pc::now_ns(), retrace_start(4) + 2 * pc::costs::kPortAccess_ns);
   EXPECT_LT(polls, 20);  // the idle wait skipped ahead instead of polling every microsecond
 }
 

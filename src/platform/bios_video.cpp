@@ -93,7 +93,7 @@ bool apply_mode(uint8_t number) {
   if (mode == kModeGraphics256) {
     g_bios.mode = kModeGraphics256;
     if (clear) {
-      for (auto& plane : s.planes) plane.fill(0);
+      s.memory.fill(0);
     }
     s.dac = vga::default_dac_256();
   } else {

@@ -21,6 +21,8 @@ class Device {
   virtual void advance(time_ns now_ns) { (void)now_ns; }
   // The next virtual time at which advance() has something to do.
   virtual time_ns next_event_ns() const { return kNever; }
+  // Whether the device ever has events of its own (the machine asks only those).
+  virtual bool timed() const { return false; }
 };
 
 }  // namespace pc

@@ -9,11 +9,9 @@
 
 namespace pc {
 
-namespace {
+namespace detail {
 Machine g_machine;
 }
-
-Machine& machine() { return g_machine; }
 
 InterruptHandler get_int_vec(uint8_t n) {
   charge_ns(costs::kDosCall_ns / 10);
@@ -39,6 +37,7 @@ void Machine::reset(const MachineConfig& config) {
   vectors_.fill(nullptr);
   ports_.fill(nullptr);
   devices_.clear();
+  timed_devices_.clear();
   port_log_.clear();
   log_ports_ = config.port_log;
 
@@ -62,7 +61,9 @@ void Machine::reset(const MachineConfig& config) {
 }
 
 void Machine::add_device(Device* d) {
-  if (std::find(devices_.begin(), devices_.end(), d) == devices_.end()) devices_.push_back(d);
+  if (std::find(devices_.begin(), devices_.end(), d) != devices_.end()) return;
+  devices_.push_back(d);
+  if (d->timed()) timed_devices_.push_back(d);
 }
 
 void Machine::map_ports(uint16_t first, uint16_t count, Device* device) {
@@ -71,7 +72,9 @@ void Machine::map_ports(uint16_t first, uint16_t count, Device* device) {
   }
 }
 
-void Machine::unmap_ports(uint16_t first, uint16_t count) { map_ports(first, count, nullptr); }
+void Machine::unmap_ports(uint16_t first, uint16_t count) {
+  map_ports(first, count, nullptr);
+}
 
 uint8_t Machine::in(uint16_t port) {
   charge(costs::kPortAccess_ns);
@@ -92,21 +95,21 @@ void Machine::sti() {
   reschedule();
 }
 
-void Machine::reschedule() { recompute_next_event(); }
-
 void Machine::request_host_event(time_ns t) {
   host_event_ns_ = t;
   recompute_next_event();
 }
 
 void Machine::recompute_next_event() {
+  schedule_dirty_ = false;
   time_ns next = host_event_ns_;
-  for (const Device* d : devices_) next = std::min(next, d->next_event_ns());
+  for (const Device* d : timed_devices_) next = std::min(next, d->next_event_ns());
   if (if_flag_ && pic().deliverable() >= 0) next = std::min(next, now_ns_);
   next_event_ns_ = next;
 }
 
 void Machine::idle_poll(int64_t cost_ns) {
+  if (schedule_dirty_) recompute_next_event();
   if (idle_armed_ && now_ns_ == idle_mark_ns_ && next_event_ns_ > now_ns_ &&
       next_event_ns_ != kNever) {
     charge_slow(next_event_ns_ - now_ns_);
@@ -114,10 +117,15 @@ void Machine::idle_poll(int64_t cost_ns) {
   charge_slow(cost_ns);
   idle_armed_ = true;
   idle_mark_ns_ = now_ns_;
+  reschedule();  // the next charge comes by the slow path and disarms
 }
 
 void Machine::charge_slow(int64_t ns) {
-  idle_armed_ = false;
+  if (idle_armed_) {
+    idle_armed_ = false;
+    schedule_dirty_ = true;
+  }
+  if (schedule_dirty_) recompute_next_event();
   time_ns target = now_ns_ + ns;
   while (next_event_ns_ <= target) {
     now_ns_ = std::max(now_ns_, next_event_ns_);
@@ -129,7 +137,7 @@ void Machine::charge_slow(int64_t ns) {
 }
 
 void Machine::run_due_events() {
-  for (Device* d : devices_) {
+  for (Device* d : timed_devices_) {
     if (d->next_event_ns() <= now_ns_) d->advance(now_ns_);
   }
   if (host_event_ns_ <= now_ns_) {
@@ -152,13 +160,12 @@ void Machine::dispatch_interrupt(uint8_t vector) {
   const bool saved_if = if_flag_;
   if_flag_ = false;
   ++interrupt_depth_;
-  recompute_next_event();
   charge(costs::kInterruptEntry_ns);
   if (handler) handler();
   charge(costs::kInterruptReturn_ns);
   --interrupt_depth_;
   if_flag_ = saved_if;  // IRET restores the flags
-  recompute_next_event();
+  reschedule();
 }
 
 }  // namespace pc

@@ -24,9 +24,9 @@ struct MachineConfig {
   // Used when fixed_clock is false: host wall-clock start, broken down.
   int start_year = 1996, start_month = 6, start_day = 1;
   int start_hour = 12, start_minute = 0, start_second = 0;
-  std::string data_dir = ".";                // the program's current directory
-  std::string command_line = "IRONVALV";     // shown on the DOS prompt line at boot
-  bool port_log = false;                     // record every port access (tests)
+  std::string data_dir = ".";             // the program's current directory
+  std::string command_line = "IRONVALV";  // shown on the DOS prompt line at boot
+  bool port_log = false;                  // record every port access (tests)
 };
 
 struct PortAccess {
@@ -56,7 +56,7 @@ class Machine {
   time_ns now() const { return now_ns_; }
   // Lets `ns` of virtual time pass, running every event that falls inside it.
   void charge(int64_t ns) {
-    if (now_ns_ + ns < next_event_ns_ && !idle_armed_) {
+    if (now_ns_ + ns < next_event_ns_) {
       now_ns_ += ns;
       return;
     }
@@ -81,8 +81,12 @@ class Machine {
   bool interrupts_enabled() const { return if_flag_; }
   void cli() { if_flag_ = false; }
   void sti();
-  // A device raised or changed an interrupt line or its next event time.
-  void reschedule();
+  // A device raised or changed an interrupt line or its next event time. The machine
+  // looks again before the next charge goes on.
+  void reschedule() {
+    schedule_dirty_ = true;
+    next_event_ns_ = now_ns_;
+  }
   bool in_interrupt() const { return interrupt_depth_ > 0; }
 
   // ---- devices and host ----
@@ -105,6 +109,7 @@ class Machine {
   time_ns now_ns_ = 0;
   time_ns next_event_ns_ = 0;
   time_ns host_event_ns_ = kNever;
+  bool schedule_dirty_ = false;  // next_event_ns_ must be computed again
   bool idle_armed_ = false;      // the last charge was an idle poll
   time_ns idle_mark_ns_ = -1;    // virtual time right after that poll
   bool if_flag_ = true;
@@ -113,6 +118,7 @@ class Machine {
   std::array<InterruptHandler, 256> vectors_{};
   std::array<Device*, 65536> ports_{};
   std::vector<Device*> devices_;
+  std::vector<Device*> timed_devices_;  // the devices with events of their own
   std::vector<PortAccess> port_log_;
   bool log_ports_ = false;
   HostLink* host_ = nullptr;
@@ -120,20 +126,37 @@ class Machine {
 };
 
 // The one machine instance.
-Machine& machine();
+namespace detail {
+extern Machine g_machine;
+}
+inline Machine& machine() {
+  return detail::g_machine;
+}
 
 // Shorthands the program's code uses.
-inline void charge_ns(int64_t ns) { machine().charge(ns); }
-inline time_ns now_ns() { return machine().now(); }
-inline uint8_t inp(uint16_t port) { return machine().in(port); }
-inline void outp(uint16_t port, uint8_t value) { machine().out(port, value); }
+inline void charge_ns(int64_t ns) {
+  machine().charge(ns);
+}
+inline time_ns now_ns() {
+  return machine().now();
+}
+inline uint8_t inp(uint16_t port) {
+  return machine().in(port);
+}
+inline void outp(uint16_t port, uint8_t value) {
+  machine().out(port, value);
+}
 // A 16-bit OUT: low byte to port, high byte to port + 1.
 inline void outpw(uint16_t port, uint16_t value) {
   machine().out(port, static_cast<uint8_t>(value & 0xFF));
   machine().out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
-inline void cli() { machine().cli(); }
-inline void sti() { machine().sti(); }
+inline void cli() {
+  machine().cli();
+}
+inline void sti() {
+  machine().sti();
+}
 // INT 21h functions 35h and 25h.
 InterruptHandler get_int_vec(uint8_t n);
 void set_int_vec(uint8_t n, InterruptHandler handler);

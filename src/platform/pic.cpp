@@ -8,7 +8,9 @@ namespace {
 Pic g_pic;
 }
 
-Pic& pic() { return g_pic; }
+Pic& pic() {
+  return g_pic;
+}
 
 void Pic::reset() {
   imr_ = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade, COM ports unmasked
@@ -32,7 +34,7 @@ void Pic::write_port(uint16_t port, uint8_t value) {
     if (value & 0x02) read_isr_ = (value & 0x01) != 0;
     return;
   }
-  if ((value & 0x18) == 0x00) {  // OCW2: end of interrupt
+  if ((value & 0x18) == 0x00) {    // OCW2: end of interrupt
     if ((value & 0xE0) == 0x20) {  // non-specific: highest priority in service
       for (int i = 0; i < 8; ++i) {
         if (isr_ & (1u << i)) {
@@ -54,12 +56,12 @@ void Pic::raise(uint8_t irq) {
 }
 
 int Pic::deliverable() const {
-  for (int i = 0; i < 8; ++i) {
-    const uint8_t bit = static_cast<uint8_t>(1u << i);
-    if (isr_ & bit) return -1;  // a request of higher or equal priority is in service
-    if ((irr_ & bit) && !(imr_ & bit)) return i;
-  }
-  return -1;
+  const unsigned waiting = irr_ & static_cast<uint8_t>(~imr_);
+  if (waiting == 0) return -1;
+  const int irq = __builtin_ctz(waiting);
+  // A request in service at the same or a higher priority (lower number) blocks it.
+  if (isr_ != 0 && __builtin_ctz(isr_) <= irq) return -1;
+  return irq;
 }
 
 void Pic::acknowledge(uint8_t irq) {

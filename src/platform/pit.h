@@ -19,6 +19,7 @@ class Pit final : public Device {
   void write_port(uint16_t port, uint8_t value) override;
   void advance(time_ns now_ns) override;
   time_ns next_event_ns() const override { return next_irq_ns_; }
+  bool timed() const override { return true; }
 
   // The period in clock ticks now in force (1..65536) and the one waiting for the
   // end of the current period (0 when none).
@@ -28,7 +29,7 @@ class Pit final : public Device {
   // The counter value a latch command would capture now.
   uint16_t current_count() const;
 
-  static int64_t ticks_at(time_ns t);       // clock ticks elapsed at virtual time t
+  static int64_t ticks_at(time_ns t);         // clock ticks elapsed at virtual time t
   static time_ns time_of_tick(int64_t tick);  // first virtual time at which tick has passed
 
  private:
@@ -37,7 +38,7 @@ class Pit final : public Device {
   void take_count_byte(uint8_t value);
 
   uint8_t mode_ = 3;
-  uint8_t access_ = 3;        // 1 low byte, 2 high byte, 3 low then high
+  uint8_t access_ = 3;  // 1 low byte, 2 high byte, 3 low then high
   bool write_high_next_ = false;
   bool read_high_next_ = false;
   bool waiting_for_count_ = false;  // a mode byte was written, counting stopped
@@ -46,7 +47,7 @@ class Pit final : public Device {
   uint16_t latch_ = 0;
   uint32_t period_ = 65536;
   uint32_t pending_ = 0;
-  int64_t start_tick_ = 0;    // clock tick at which the current period began
+  int64_t start_tick_ = 0;  // clock tick at which the current period began
   bool running_ = true;
   time_ns next_irq_ns_ = kNever;
 };

@@ -99,23 +99,27 @@ class VgaCard final : public Device {
   }
 
   time_ns next_event_ns() const override { return g_state.next_edge_ns; }
+  bool timed() const override { return true; }
 
  private:
   // Reading the status register resets the attribute flip-flop. A poll that finds the
   // same retrace state as the poll just before it, with nothing but this port access
-  // charged between them, is an idle wait: time skips to the machine's next event.
+  // charged between them, is an idle wait: it answers what it found, then time skips
+  // to the machine's next event, so the next poll of the loop sees what comes then.
   uint8_t read_input_status() {
     g_state.attr_expect_data = false;
     Machine& m = machine();
+    const time_ns now = m.now();
+    const uint8_t status = in_retrace_at(now) ? (kRetraceBit | kDisplayDisabledBit) : 0;
     const time_ns last = g_state.last_status_read_ns;
-    if (last >= 0 && m.now() == last + costs::kPortAccess_ns && next_edge_after(last) > m.now()) {
+    g_state.last_status_read_ns = now;
+    if (last >= 0 && now == last + costs::kPortAccess_ns && next_edge_after(last) > now) {
       // Two idle polls in a row with nothing charged between them skip to the next event.
       m.idle_poll(0);
       m.idle_poll(0);
+      g_state.last_status_read_ns = -1;
     }
-    const time_ns now = m.now();
-    g_state.last_status_read_ns = now;
-    return in_retrace_at(now) ? (kRetraceBit | kDisplayDisabledBit) : 0;
+    return status;
   }
 };
 

@@ -60,7 +60,10 @@ inline constexpr uint8_t kAttrPaletteSource = 0x20;  // index register bit
 inline constexpr int kAttrCount = 0x15;
 
 struct State {
-  std::array<std::array<uint8_t, kPlaneSize>, 4> planes{};
+  // The four planes interleaved: byte a of plane p at 4 * a + p. Chain-4 addressing
+  // (offset o to plane o mod 4 at o / 4) then reaches byte o itself.
+  std::array<uint8_t, 4 * kPlaneSize> memory{};
+  uint8_t& plane_at(int plane, uint32_t address) { return memory[4 * address + plane]; }
   std::array<uint8_t, kTextMemorySize> text{};
 
   uint8_t seq_index = 0;

@@ -14,18 +14,18 @@ void store(uint16_t offset, uint8_t value) {
   const uint8_t mask = s.seq[kSeqMapMask];
   if (chained()) {
     const int plane = offset & 3;
-    if (mask & (1 << plane)) s.planes[plane][offset >> 2] = value;
+    if (mask & (1 << plane)) s.memory[offset] = value;
     return;
   }
   for (int plane = 0; plane < 4; ++plane) {
-    if (mask & (1 << plane)) s.planes[plane][offset] = value;
+    if (mask & (1 << plane)) s.plane_at(plane, offset) = value;
   }
 }
 
 uint8_t load(uint16_t offset) {
   const State& s = state();
-  if (chained()) return s.planes[offset & 3][offset >> 2];
-  return s.planes[s.gc[kGcReadMapSelect] & 3][offset];
+  if (chained()) return s.memory[offset];
+  return s.memory[4u * offset + (s.gc[kGcReadMapSelect] & 3u)];
 }
 
 }  // namespace pc::vga
@@ -49,16 +49,21 @@ void store_block(uint16_t offset, uint32_t count, ValueOf value_of) {
   vga::State& s = vga::state();
   const uint8_t mask = s.seq[vga::kSeqMapMask] & 0x0F;
   if (vga::chained()) {
+    uint8_t* dst = s.memory.data();
+    if (mask == 0x0F) {
+      for (uint32_t i = 0; i < count; ++i) dst[static_cast<uint16_t>(offset + i)] = value_of(i);
+      return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
       const uint16_t at = static_cast<uint16_t>(offset + i);
-      if (mask & (1 << (at & 3))) s.planes[at & 3][at >> 2] = value_of(i);
+      if (mask & (1 << (at & 3))) dst[at] = value_of(i);
     }
     return;
   }
   for (int plane = 0; plane < 4; ++plane) {
     if (!(mask & (1 << plane))) continue;
-    uint8_t* dst = s.planes[plane].data();
-    for (uint32_t i = 0; i < count; ++i) dst[static_cast<uint16_t>(offset + i)] = value_of(i);
+    for (uint32_t i = 0; i < count; ++i)
+      s.plane_at(plane, static_cast<uint16_t>(offset + i)) = value_of(i);
   }
 }
 
@@ -88,7 +93,7 @@ void text_vram_write(uint16_t offset, uint8_t value) {
 }
 
 uint8_t plane_byte(int plane, uint16_t offset) {
-  return vga::state().planes[plane & 3][offset];
+  return vga::state().plane_at(plane & 3, offset);
 }
 
 }  // namespace pc

@@ -47,7 +47,7 @@ void render_graphics(Frame& out) {
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
       const uint32_t address = (row_address + static_cast<uint32_t>(x / 4)) & wrap;
-      put(out, x, y, colours[s.planes[x & 3][address]]);
+      put(out, x, y, colours[s.memory[4 * address + (x & 3)]]);
     }
     row_address += static_cast<uint32_t>(vga::row_stride());
   }
