@@ -33,6 +33,7 @@ void BM_IdleRetracePollWith15kHzDac(benchmark::State& state) {
     const int64_t t0 = pc::now_ns();
     const auto w0 = std::chrono::steady_clock::now();
     for (int frame = 0; frame < 70; ++frame) wait_retrace();  // one virtual second
+    for (pc::AudioSource* s : pc::audio_sources()) s->events.clear();
     wall_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     virtual_s += static_cast<double>(pc::now_ns() - t0) / 1e9;
   }

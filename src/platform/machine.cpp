@@ -160,12 +160,13 @@ void Machine::dispatch_interrupt(uint8_t vector) {
   const bool saved_if = if_flag_;
   if_flag_ = false;
   ++interrupt_depth_;
+  recompute_next_event();  // with interrupts off, so the handler's charges run straight
   charge(costs::kInterruptEntry_ns);
   if (handler) handler();
   charge(costs::kInterruptReturn_ns);
   --interrupt_depth_;
   if_flag_ = saved_if;  // IRET restores the flags
-  reschedule();
+  if (if_flag_ && pic().deliverable() >= 0) reschedule();
 }
 
 }  // namespace pc

@@ -45,7 +45,8 @@ void Pic::write_port(uint16_t port, uint8_t value) {
     } else if ((value & 0xE0) == 0x60) {  // specific EOI
       isr_ = static_cast<uint8_t>(isr_ & ~(1u << (value & 7)));
     }
-    machine().reschedule();
+    // Only a request that waited behind the one just ended can come now.
+    if (irr_ & static_cast<uint8_t>(~imr_)) machine().reschedule();
   }
   // ICW1..ICW4 initialisation is not modelled: the BIOS set-up is fixed.
 }
