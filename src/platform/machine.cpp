@@ -97,7 +97,7 @@ void Machine::sti() {
 
 void Machine::request_host_event(time_ns t) {
   host_event_ns_ = t;
-  recompute_next_event();
+  reschedule();
 }
 
 void Machine::recompute_next_event() {
@@ -109,22 +109,30 @@ void Machine::recompute_next_event() {
 }
 
 void Machine::idle_poll(int64_t cost_ns) {
-  if (schedule_dirty_) recompute_next_event();
-  if (idle_armed_ && now_ns_ == idle_mark_ns_ && next_event_ns_ > now_ns_ &&
-      next_event_ns_ != kNever) {
-    charge_slow(next_event_ns_ - now_ns_);
+  if (idle_armed_ && now_ns_ == idle_mark_ns_) {
+    // The poll before found nothing either: skip to the next event.
+    disarm_idle();
+    if (schedule_dirty_) recompute_next_event();
+    if (next_event_ns_ > now_ns_ && next_event_ns_ != kNever) {
+      charge_slow(next_event_ns_ - now_ns_);
+    }
   }
   charge_slow(cost_ns);
   idle_armed_ = true;
   idle_mark_ns_ = now_ns_;
-  reschedule();  // the next charge comes by the slow path and disarms
+  // Any other charge before the next poll comes by the slow path, which disarms.
+  armed_next_event_ns_ = next_event_ns_;
+  next_event_ns_ = now_ns_;
+}
+
+void Machine::disarm_idle() {
+  // Whatever changed the schedule meanwhile marked it dirty; the slow path sees to it.
+  idle_armed_ = false;
+  next_event_ns_ = armed_next_event_ns_;
 }
 
 void Machine::charge_slow(int64_t ns) {
-  if (idle_armed_) {
-    idle_armed_ = false;
-    schedule_dirty_ = true;
-  }
+  if (idle_armed_) disarm_idle();
   if (schedule_dirty_) recompute_next_event();
   time_ns target = now_ns_ + ns;
   while (next_event_ns_ <= target) {

@@ -102,6 +102,7 @@ class Machine {
 
  private:
   void charge_slow(int64_t ns);
+  void disarm_idle();
   void run_due_events();
   void dispatch_interrupt(uint8_t vector);
   void recompute_next_event();
@@ -109,9 +110,10 @@ class Machine {
   time_ns now_ns_ = 0;
   time_ns next_event_ns_ = 0;
   time_ns host_event_ns_ = kNever;
-  bool schedule_dirty_ = false;  // next_event_ns_ must be computed again
-  bool idle_armed_ = false;      // the last charge was an idle poll
-  time_ns idle_mark_ns_ = -1;    // virtual time right after that poll
+  bool schedule_dirty_ = false;           // next_event_ns_ must be computed again
+  bool idle_armed_ = false;               // the last charge was an idle poll
+  time_ns idle_mark_ns_ = -1;             // virtual time right after that poll
+  time_ns armed_next_event_ns_ = kNever;  // the real next event while armed
   bool if_flag_ = true;
   int interrupt_depth_ = 0;
   bool in_events_ = false;

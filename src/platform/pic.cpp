@@ -4,12 +4,8 @@
 
 namespace pc {
 
-namespace {
+namespace detail {
 Pic g_pic;
-}
-
-Pic& pic() {
-  return g_pic;
 }
 
 void Pic::reset() {

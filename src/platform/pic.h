@@ -36,6 +36,11 @@ class Pic final : public Device {
   bool read_isr_ = false;
 };
 
-Pic& pic();
+namespace detail {
+extern Pic g_pic;
+}
+inline Pic& pic() {
+  return detail::g_pic;
+}
 
 }  // namespace pc

@@ -11,13 +11,19 @@ constexpr int64_t kNsPerSecond = 1'000'000'000;
 __extension__ using i128 = __int128;
 }  // namespace
 
-Pit& pit() { return g_pit; }
+Pit& pit() {
+  return g_pit;
+}
 
 int64_t Pit::ticks_at(time_ns t) {
   return static_cast<int64_t>((static_cast<i128>(t) * kPitClock_hz) / kNsPerSecond);
 }
 
 time_ns Pit::time_of_tick(int64_t tick) {
+  constexpr int64_t kSafeTicks = INT64_MAX / kNsPerSecond;  // about 2.5 hours of ticks
+  if (tick >= 0 && tick < kSafeTicks) {
+    return (tick * kNsPerSecond + kPitClock_hz - 1) / kPitClock_hz;
+  }
   const i128 num = static_cast<i128>(tick) * kNsPerSecond;
   return static_cast<time_ns>((num + kPitClock_hz - 1) / kPitClock_hz);
 }

@@ -144,9 +144,17 @@ time_ns retrace_start_ns(uint64_t frame) {
 
 uint64_t retrace_index_at(time_ns t) {
   if (t <= 0) return 0;
+  // The frame asked about is nearly always the one asked about last: remember it.
+  static uint64_t cached_k = 0;
+  static time_ns cached_start = 0;
+  static time_ns cached_next = 0;
+  if (t >= cached_start && t < cached_next) return cached_k;
   uint64_t k = static_cast<uint64_t>(mul_div(t, kRefreshMilliHz, kNsPerSecondMilli));
   while (retrace_start_ns(k + 1) <= t) ++k;
   while (k > 0 && retrace_start_ns(k) > t) --k;
+  cached_k = k;
+  cached_start = retrace_start_ns(k);
+  cached_next = retrace_start_ns(k + 1);
   return k;
 }
 
