@@ -124,16 +124,16 @@ Options parse_options(const std::vector<std::string>& args) {
       inline_value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& s : option_specs()) {
-      if (s.name == arg) spec = &s;
+      if (s.name == arg) option = &s;
     }
-    if (spec == nullptr) {
+    if (option == nullptr) {
       if (arg.starts_with("-")) throw UsageError("unknown option " + quoted(arg));
       throw UsageError("unexpected argument " + quoted(arg));
     }
     std::string_view value;
-    if (spec->takes_value) {
+    if (option->takes_value) {
       if (inline_value) {
         value = *inline_value;
       } else if (i + 1 < args.size()) {
@@ -144,7 +144,7 @@ Options parse_options(const std::vector<std::string>& args) {
     } else if (inline_value) {
       throw UsageError(std::string(arg) + " takes no value");
     }
-    spec->apply(options, value);
+    option->apply(options, value);
     if (arg == "--frame-range") range_given = true;
   }
   if (options.keys && options.keys_file) {

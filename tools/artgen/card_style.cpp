@@ -22,8 +22,8 @@ double rivet_light(double dx, double dy, double radius) {
   const double nx = dx / radius;
   const double ny = dy / radius;
   const double lambert = clamp01(-0.55 * nx - 0.65 * ny + 0.55 * nz);
-  const double spec = ipow(clamp01(-0.3 * nx - 0.35 * ny + 0.88 * nz), 20);
-  return lambert * 0.9 + spec * 0.9 - 0.35;
+  const double highlight = ipow(clamp01(-0.3 * nx - 0.35 * ny + 0.88 * nz), 20);
+  return lambert * 0.9 + highlight * 0.9 - 0.35;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ double profile(double t, bool rounded) {
 
 // Lighting of a height field at (x, y): diffuse factor and specular term.
 void shade_at(const Mask& height, double depth, int x, int y, const BevelStyle& s, double* diffuse,
-              double* spec) {
+              double* highlight) {
   const double k = 0.5 * s.relief * depth;
   const double gx = (height.get(x + 1, y) - height.get(x - 1, y)) * k;
   // Rows are taller than columns on the monitor, so a row step is a longer way.
@@ -39,7 +39,7 @@ void shade_at(const Mask& height, double depth, int x, int y, const BevelStyle& 
   const Vec3 h = normalised({l.x, l.y, l.z + 1.0});
   const double nh = std::fmax(0.0, n.x * h.x + n.y * h.y + n.z * h.z);
   *diffuse = std::fmax(0.0, nl);
-  *spec = ipow(nh, s.shininess);
+  *highlight = ipow(nh, s.shininess);
 }
 
 }  // namespace
@@ -78,17 +78,17 @@ void draw_lettering(RgbImage& canvas, const Mask& cover, const BevelStyle& s, do
       if (d < -s.outline - 1.0) continue;
       Rgb& px = canvas.px[i];
       if (s.outline > 0) {
-        double dif = 0, spec = 0;
-        shade_at(rim_height, s.outline, x, y, s, &dif, &spec);
+        double dif = 0, highlight = 0;
+        shade_at(rim_height, s.outline, x, y, s, &dif, &highlight);
         const Rgb rim =
-            mix(s.outline_colour, s.outline_light, dif * 0.8) + Rgb{1, 1, 1} * (spec * 0.25);
+            mix(s.outline_colour, s.outline_light, dif * 0.8) + Rgb{1, 1, 1} * (highlight * 0.25);
         px = mix(px, rim, clamp01(d + s.outline + 0.5));
       }
       const double alpha = clamp01(d + 0.5);
       if (alpha <= 0) continue;
-      double dif = 0, spec = 0;
-      shade_at(face_height, s.bevel, x, y, s, &dif, &spec);
-      const Rgb lit = base * (s.ambient + s.diffuse * dif) + Rgb{1, 1, 1} * (s.specular * spec);
+      double dif = 0, highlight = 0;
+      shade_at(face_height, s.bevel, x, y, s, &dif, &highlight);
+      const Rgb lit = base * (s.ambient + s.diffuse * dif) + Rgb{1, 1, 1} * (s.specular * highlight);
       px = mix(px, lit, alpha);
     }
   }

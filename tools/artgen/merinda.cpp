@@ -81,11 +81,11 @@ double trace(V3 o, V3 d, int depth) {
   const V3 p = o + d * best;
   const V3 n = normalize(p - hit->centre);
   const double diffuse = in_shadow(p) ? 0.0 : std::fmax(0.0, dot(n, kSun));
-  const double spec = in_shadow(p) ? 0.0 : ipow(std::fmax(0.0, dot(reflect(d, n), kSun)), 40);
+  const double highlight = in_shadow(p) ? 0.0 : ipow(std::fmax(0.0, dot(reflect(d, n), kSun)), 40);
   double c = hit->albedo * (0.15 + 0.85 * diffuse);
   if (depth > 0 && hit->mirror > 0)
     c = c * (1.0 - hit->mirror) + hit->mirror * trace(p, reflect(d, n), depth - 1);
-  return c + spec * 0.9;
+  return c + highlight * 0.9;
 }
 
 }  // namespace

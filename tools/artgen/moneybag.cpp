@@ -137,8 +137,8 @@ double shade(const Shape& s, double x, double y) {
   const V3 l = normalize({-0.5, -0.7, 0.6});
   const double diffuse = std::fmax(0.0, dot(n, l));
   const V3 h = normalize(l + V3{0, 0, 1});
-  const double spec = ipow(std::fmax(0.0, dot(n, h)), 24);
-  return clamp01(s.tone(x, y) * (0.12 + 0.88 * diffuse) + s.shine * spec);
+  const double highlight = ipow(std::fmax(0.0, dot(n, h)), 24);
+  return clamp01(s.tone(x, y) * (0.12 + 0.88 * diffuse) + s.shine * highlight);
 }
 
 }  // namespace
