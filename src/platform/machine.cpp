@@ -76,18 +76,12 @@ void Machine::unmap_ports(uint16_t first, uint16_t count) {
   map_ports(first, count, nullptr);
 }
 
-uint8_t Machine::in(uint16_t port) {
-  charge(costs::kPortAccess_ns);
-  Device* d = ports_[port];
-  const uint8_t value = d ? d->read_port(port) : 0xFF;
-  if (log_ports_) port_log_.push_back({now_ns_, port, value, false});
-  return value;
-}
+static_assert(Machine::kPortAccessCost_ns == costs::kPortAccess_ns);
 
-void Machine::out(uint16_t port, uint8_t value) {
-  charge(costs::kPortAccess_ns);
-  if (log_ports_) port_log_.push_back({now_ns_, port, value, true});
-  if (Device* d = ports_[port]) d->write_port(port, value);
+void Machine::skip_to_next_event() {
+  if (idle_armed_) disarm_idle();
+  if (schedule_dirty_) recompute_next_event();
+  if (next_event_ns_ > now_ns_ && next_event_ns_ != kNever) charge_slow(next_event_ns_ - now_ns_);
 }
 
 void Machine::sti() {

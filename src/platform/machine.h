@@ -66,10 +66,22 @@ class Machine {
   // else charged between them skip virtual time to the next event: idle waiting
   // costs the host almost nothing and stays deterministic.
   void idle_poll(int64_t cost_ns);
+  // For a device that tells an idle wait by itself: let time run to the next event.
+  void skip_to_next_event();
 
   // ---- I/O bus ----
-  uint8_t in(uint16_t port);
-  void out(uint16_t port, uint8_t value);
+  uint8_t in(uint16_t port) {
+    charge(kPortAccessCost_ns);
+    Device* d = ports_[port];
+    const uint8_t value = d ? d->read_port(port) : 0xFF;
+    if (log_ports_) log_port(port, value, false);
+    return value;
+  }
+  void out(uint16_t port, uint8_t value) {
+    charge(kPortAccessCost_ns);
+    if (log_ports_) log_port(port, value, true);
+    if (Device* d = ports_[port]) d->write_port(port, value);
+  }
   void map_ports(uint16_t first, uint16_t count, Device* device);
   void unmap_ports(uint16_t first, uint16_t count);
   std::vector<PortAccess>& port_log() { return port_log_; }
@@ -100,7 +112,12 @@ class Machine {
   // Power on with the given settings: every device and service back to its start.
   void reset(const MachineConfig& config);
 
+  static constexpr int64_t kPortAccessCost_ns = 1000;  // costs::kPortAccess_ns
+
  private:
+  void log_port(uint16_t port, uint8_t value, bool write) {
+    port_log_.push_back({now_ns_, port, value, write});
+  }
   void charge_slow(int64_t ns);
   void disarm_idle();
   void run_due_events();

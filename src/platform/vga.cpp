@@ -115,8 +115,7 @@ class VgaCard final : public Device {
     g_state.last_status_read_ns = now;
     if (last >= 0 && now == last + costs::kPortAccess_ns && next_edge_after(last) > now) {
       // Two idle polls in a row with nothing charged between them skip to the next event.
-      m.idle_poll(0);
-      m.idle_poll(0);
+      m.skip_to_next_event();
       g_state.last_status_read_ns = -1;
     }
     return status;
