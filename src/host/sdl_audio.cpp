@@ -3,8 +3,9 @@
 namespace host {
 
 namespace {
-constexpr Uint16 kDeviceBufferFrames = 1024;  // about 21 ms at 48 kHz
-}
+// The device takes sound in blocks of 1024 frames (21 ms at 48 kHz).
+constexpr Uint16 kDeviceBlockFrames = 1024;
+}  // namespace
 
 std::string SdlAudio::open(int source_rate_hz) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
@@ -12,7 +13,7 @@ std::string SdlAudio::open(int source_rate_hz) {
   want.freq = source_rate_hz;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = kDeviceBufferFrames;
+  want.samples = kDeviceBlockFrames;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
                                     SDL_AUDIO_ALLOW_CHANNELS_CHANGE);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/capture.h"
+#include "host/frame_scaler.h"
 #include "host/host_schedule.h"
 #include "host/letterbox.h"
 #include "host/png_writer.h"
@@ -35,10 +36,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 720;
-// The audio queue is kept near this after each frame's sound is added (at most 60 ms).
-constexpr double kQueueTarget_ms = 40.0;
+// With sound the audio queue is kept near the target, and never above the limit.
+constexpr double kQueueTarget_ms = 35.0;
 constexpr double kQueueLimit_ms = 60.0;
-// How far behind the wall clock may fall before pacing starts afresh.
+// How fast the queue estimate follows the device (per frame), and how much of the
+// queue's distance from the target the schedule makes up per frame.
+constexpr double kQueueSmoothing = 0.05;
+constexpr double kQueueCorrection = 0.01;
+// How far behind the schedule may fall before pacing starts afresh.
 constexpr auto kMaxLag = std::chrono::milliseconds(250);
 constexpr double kFramePeriod_s = 1000.0 / static_cast<double>(pc::kRefreshMilliHz);
 
@@ -83,8 +88,12 @@ class SdlWindowHost : public pc::HostLink {
   void pace();
   void present();
   void screenshot_raw();
+  void save_shown_screenshot(int width, int height, const std::vector<uint8_t>& rgb);
   void toggle_recording();
   bool ensure_textures(int native_w, int native_h, const Rect& rect);
+  void draw_with_renderer(const pc::Frame& frame, bool changed);
+  void draw_on_surface(const pc::Frame& frame, bool changed);
+  bool create_window();
 
   Options options_;
   Capture capture_;
@@ -95,6 +104,12 @@ class SdlWindowHost : public pc::HostLink {
   SDL_Texture* prescaled_ = nullptr;  // blown up by integer factors
   int native_w_ = 0, native_h_ = 0, prescaled_w_ = 0, prescaled_h_ = 0;
   bool targets_ = false;
+  // Without a graphics card (software OpenGL) the picture is scaled here and drawn
+  // straight into the window's surface, which costs far less.
+  bool use_surface_ = false;
+  std::string display_path_;
+  FrameScaler scaler_;
+  std::vector<uint8_t> scaled_;
   SdlAudio audio_;
   bool fullscreen_ = false;
   bool alt_held_ = false;
@@ -107,6 +122,9 @@ class SdlWindowHost : public pc::HostLink {
   bool paced_ = false;
   pc::time_ns origin_vt_ = 0;
   Clock::time_point origin_wall_;
+  Clock::time_point last_retrace_wall_;
+  bool seen_retrace_ = false;
+  double queue_smooth_ms_ = kQueueTarget_ms;
 
   // --stats (frames presented: unchanged frames are not presented again)
   uint64_t frames_presented_ = 0;
@@ -115,6 +133,31 @@ class SdlWindowHost : public pc::HostLink {
   uint64_t queue_samples_ = 0;
   double queue_max_ms_ = 0;
 };
+
+bool SdlWindowHost::create_window() {
+  window_ =
+      SDL_CreateWindow("Ironvalve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
+                       kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  return window_ != nullptr;
+}
+
+// Whether the renderer draws through an OpenGL that runs on the processor.
+bool software_opengl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  const std::string name = info.name != nullptr ? info.name : "";
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  const unsigned char* text = get_string(kGlRenderer);
+  if (text == nullptr) return false;
+  const std::string gl = reinterpret_cast<const char*>(text);
+  return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+         gl.find("Software") != std::string::npos;
+}
 
 std::string SdlWindowHost::open_display() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -126,15 +169,26 @@ std::string SdlWindowHost::open_display() {
   }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return SDL_GetError();
-  window_ =
-      SDL_CreateWindow("Ironvalve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                       kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ == nullptr) return SDL_GetError();
+  if (!create_window()) return SDL_GetError();
   renderer_ =
       SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) return SDL_GetError();
-  targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  if (renderer_ == nullptr || software_opengl(renderer_)) {
+    // No graphics card: a fresh window without OpenGL, drawn through its surface.
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    SDL_DestroyWindow(window_);
+    // The surface goes straight to the display, not through OpenGL again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!create_window()) return SDL_GetError();
+    if (SDL_GetWindowSurface(window_) == nullptr) return SDL_GetError();
+    use_surface_ = true;
+    display_path_ = "window surface";
+  } else {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    display_path_ = std::string("renderer ") + (info.name != nullptr ? info.name : "?");
+    targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  }
   SDL_StartTextInput();
   if (const std::string error = audio_.open(kSpeakerRate_hz); !error.empty()) {
     std::fprintf(stderr, "ironvalve: no sound (%s); pacing by the wall clock\n", error.c_str());
@@ -229,38 +283,46 @@ void SdlWindowHost::handle_key_down(const SDL_KeyboardEvent& key) {
 
 void SdlWindowHost::pace() {
   const pc::time_ns vt = pc::now_ns();
-  const Clock::time_point wall = Clock::now();
-  if (paced_) {
-    const auto lag = wall - (origin_wall_ + std::chrono::nanoseconds(vt - origin_vt_));
-    // A frame shown more than a frame period after its time was missed.
-    const double lag_frames = std::chrono::duration<double>(lag).count() / kFramePeriod_s;
-    if (lag_frames >= 1) frames_missed_ += static_cast<uint64_t>(lag_frames);
-  }
+  Clock::time_point wall = Clock::now();
   if (!paced_ || wall - (origin_wall_ + std::chrono::nanoseconds(vt - origin_vt_)) > kMaxLag) {
+    // First frame, or too far behind to catch up: start afresh from here.
     origin_vt_ = vt;
     origin_wall_ = wall;
     paced_ = true;
   }
   if (audio_.is_open()) {
-    // Follow the audio clock: nudge the schedule so the queue stays near the target,
-    // and never let it grow past the limit.
-    const double queue_ms = audio_.queued_ms();
-    origin_wall_ +=
-        std::chrono::microseconds(static_cast<int64_t>((queue_ms - kQueueTarget_ms) * 20));
+    // The audio device's clock is the master, but it moves in whole blocks: follow
+    // its smoothed queue, moving the schedule a little each frame so the queue stays
+    // near the target, and never let it grow past the limit.
     const double added_ms =
         static_cast<double>(capture_.audio().size() / 2) * 1000.0 / kSpeakerRate_hz;
+    const double queue_ms = audio_.queued_ms();
+    queue_smooth_ms_ += (queue_ms - queue_smooth_ms_) * kQueueSmoothing;
+    origin_wall_ += std::chrono::microseconds(
+        static_cast<int64_t>((queue_smooth_ms_ - kQueueTarget_ms) * kQueueCorrection * 1000));
     while (audio_.queued_ms() + added_ms > kQueueLimit_ms) {
-      std::this_thread::sleep_for(std::chrono::microseconds(
-          static_cast<int64_t>((audio_.queued_ms() + added_ms - kQueueLimit_ms) * 1000) + 200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      origin_wall_ = Clock::now() - std::chrono::nanoseconds(vt - origin_vt_);
     }
   }
   std::this_thread::sleep_until(origin_wall_ + std::chrono::nanoseconds(vt - origin_vt_));
   if (audio_.is_open()) {
-    const double queue_ms = audio_.queued_ms();
+    const double queue_ms = audio_.queued_ms() + static_cast<double>(capture_.audio().size() / 2) *
+                                                     1000.0 / kSpeakerRate_hz;
     queue_sum_ms_ += queue_ms;
     queue_max_ms_ = std::max(queue_max_ms_, queue_ms);
     ++queue_samples_;
   }
+  // Two frame periods or more since the last retrace: the frames between were never
+  // shown in time.
+  const Clock::time_point now = Clock::now();
+  if (seen_retrace_) {
+    const double gap =
+        std::chrono::duration<double>(now - last_retrace_wall_).count() / kFramePeriod_s;
+    if (gap >= 2) frames_missed_ += static_cast<uint64_t>(gap) - 1;
+  }
+  seen_retrace_ = true;
+  last_retrace_wall_ = now;
 }
 
 bool SdlWindowHost::ensure_textures(int native_w, int native_h, const Rect& rect) {
@@ -296,47 +358,95 @@ bool SdlWindowHost::ensure_textures(int native_w, int native_h, const Rect& rect
 }
 
 void SdlWindowHost::present() {
-  if (renderer_ == nullptr) return;
+  if (renderer_ == nullptr && !use_surface_) return;
   const pc::Frame& frame = capture_.frame();
   if (frame.width <= 0 || frame.height <= 0) return;
-  int out_w = 0, out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const Rect rect = letterbox_4x3(out_w, out_h);
-  if (!ensure_textures(frame.width, frame.height, rect)) return;
   const bool changed = last_rgb_ != frame.rgb;
-  if (!changed && !dirty_) return;
-  if (changed) {
-    SDL_UpdateTexture(native_, nullptr, frame.rgb.data(), frame.width * 3);
-    last_rgb_ = frame.rgb;
-  }
-  const SDL_Rect dst{rect.x, rect.y, rect.w, rect.h};
-  if (targets_) {
-    if (changed || dirty_) {
-      SDL_SetRenderTarget(renderer_, prescaled_);
-      SDL_RenderCopy(renderer_, native_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, prescaled_, nullptr, &dst);
+  if (!changed && !dirty_ && !shot_shown_pending_) return;
+  if (changed) last_rgb_ = frame.rgb;
+  if (use_surface_) {
+    draw_on_surface(frame, changed);
   } else {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, native_, nullptr, &dst);
+    draw_with_renderer(frame, changed);
+  }
+  dirty_ = false;
+  ++frames_presented_;
+}
+
+void SdlWindowHost::draw_on_surface(const pc::Frame& frame, bool changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const Rect rect = letterbox_4x3(surface->w, surface->h);
+  if (rect.w <= 0 || rect.h <= 0) return;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (dirty_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  auto* pixels = static_cast<uint8_t*>(surface->pixels);
+  const auto pitch = static_cast<size_t>(surface->pitch);
+  const Uint32 format = surface->format->format;
+  if (changed || dirty_) {
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+      scaler_.scale_into(
+          frame.rgb.data(), frame.width, frame.height, rect.w, rect.h,
+          pixels + static_cast<size_t>(rect.y) * pitch + static_cast<size_t>(rect.x) * 4, pitch,
+          PixelLayout::kXrgb8888);
+    } else {
+      scaler_.scale(frame.rgb.data(), frame.width, frame.height, rect.w, rect.h, scaled_);
+      SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB24, scaled_.data(), rect.w * 3, format,
+                        pixels + static_cast<size_t>(rect.y) * pitch +
+                            static_cast<size_t>(rect.x) * surface->format->BytesPerPixel,
+                        surface->pitch);
+    }
   }
   if (shot_shown_pending_) {
     shot_shown_pending_ = false;
     std::vector<uint8_t> rgb(static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h) * 3);
+    SDL_ConvertPixels(rect.w, rect.h, format,
+                      pixels + static_cast<size_t>(rect.y) * pitch +
+                          static_cast<size_t>(rect.x) * surface->format->BytesPerPixel,
+                      surface->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), rect.w * 3);
+    save_shown_screenshot(rect.w, rect.h, rgb);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (dirty_) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect area{rect.x, rect.y, rect.w, rect.h};
+    SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+  }
+}
+
+void SdlWindowHost::draw_with_renderer(const pc::Frame& frame, bool changed) {
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const Rect rect = letterbox_4x3(out_w, out_h);
+  if (!ensure_textures(frame.width, frame.height, rect)) return;
+  if (changed) SDL_UpdateTexture(native_, nullptr, frame.rgb.data(), frame.width * 3);
+  const SDL_Rect dst{rect.x, rect.y, rect.w, rect.h};
+  if (targets_) {
+    SDL_SetRenderTarget(renderer_, prescaled_);
+    SDL_RenderCopy(renderer_, native_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, targets_ ? prescaled_ : native_, nullptr, &dst);
+  if (shot_shown_pending_) {
+    shot_shown_pending_ = false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h) * 3);
     if (SDL_RenderReadPixels(renderer_, &dst, SDL_PIXELFORMAT_RGB24, rgb.data(), rect.w * 3) == 0) {
-      const std::string name = fresh_name("shown", ".png");
-      if (write_png(name, rect.w, rect.h, rgb)) {
-        std::fprintf(stderr, "ironvalve: screenshot %s\n", name.c_str());
-      }
+      save_shown_screenshot(rect.w, rect.h, rgb);
     }
   }
   SDL_RenderPresent(renderer_);
-  dirty_ = false;
-  ++frames_presented_;
+}
+
+void SdlWindowHost::save_shown_screenshot(int width, int height, const std::vector<uint8_t>& rgb) {
+  const std::string name = fresh_name("shown", ".png");
+  if (write_png(name, width, height, rgb)) {
+    std::fprintf(stderr, "ironvalve: screenshot %s\n", name.c_str());
+  } else {
+    std::fprintf(stderr, "ironvalve: cannot write screenshot %s\n", name.c_str());
+  }
 }
 
 void SdlWindowHost::screenshot_raw() {
@@ -371,14 +481,14 @@ void SdlWindowHost::print_stats(const RunClock& clock) const {
   std::fprintf(stderr,
                "ironvalve: frames presented %llu, frames missed %llu, audio underruns %llu, "
                "audio queue average %.1f ms (max %.1f ms), CPU %.1f ms per virtual s "
-               "(%.2f %% of one core), %.3f virtual s in %.3f wall s\n",
+               "(%.2f %% of one core), %.3f virtual s in %.3f wall s, %s\n",
                static_cast<unsigned long long>(frames_presented_),
                static_cast<unsigned long long>(frames_missed_),
                static_cast<unsigned long long>(audio_.underruns()),
                queue_samples_ > 0 ? queue_sum_ms_ / static_cast<double>(queue_samples_) : 0.0,
                queue_max_ms_, virtual_s > 0 ? clock.cpu_seconds() * 1000 / virtual_s : 0.0,
                virtual_s > 0 ? clock.cpu_seconds() * 100 / virtual_s : 0.0, virtual_s,
-               clock.wall_seconds());
+               clock.wall_seconds(), display_path_.c_str());
 }
 
 }  // namespace
