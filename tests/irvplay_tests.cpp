@@ -77,7 +77,9 @@ TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
       {song, "--seconds", "-1", "--wav", "x.wav"},
       {song, "--wav"},
       {song, song, "--wav", "x.wav"},
-      {song},  // no --wav: live playback is not here yet
+#ifndef IRV_WINDOW
+      {song},  // no --wav: this build cannot play to the speakers
+#endif
       {song, "--rate", "44001", "--wav", PathOf("x.wav")},  // too fast for the Sound Blaster
   };
   for (const auto& args : cases) {

@@ -105,8 +105,11 @@ std::string UsageText() {
   return "usage: irvplay FILE [--device sb|dac] [--port HEX] [--rate HZ] [--wav OUT]\n"
          "               [--seconds S] [--trace-rows]\n"
          "Plays a four-channel MOD file on the virtual PC through the Sound Blaster (sb,\n"
-         "port 220) or an 8-bit DAC on a port (dac, port 378), mixed at HZ (15000).\n"
-         "  --wav OUT     write what the device plays: 8-bit mono at the timer's rate\n"
+         "port 220) or an 8-bit DAC on a port (dac, port 378), mixed at HZ (15000), to the\n"
+         "speakers. On a terminal one line shows the order, pattern, row and time as it\n"
+         "plays; q or Esc stops, as does Ctrl+C.\n"
+         "  --wav OUT     instead, write what the device plays as fast as it renders:\n"
+         "                8-bit mono at the timer's rate\n"
          "  --seconds S   stop after S seconds; without it the song plays until it comes\n"
          "                back to an order it has already played\n"
          "  --trace-rows  print 'SECONDS row ORDER PATTERN ROW' at every row\n";

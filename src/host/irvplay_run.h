@@ -1,14 +1,14 @@
-// irvplay: loads a module on the virtual PC, plays it through the chosen device and
-// writes what the device played to a WAV file.
+// irvplay: loads a module on the virtual PC and plays it through the chosen device,
+// to the speakers or into a WAV file of what the device played.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace irvplay {
+#include "host/irvplay_song.h"
 
-inline constexpr int kRefused = 1;  // the module could not be played
+namespace irvplay {
 
 // Runs irvplay with the arguments after the program name; returns the exit status.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

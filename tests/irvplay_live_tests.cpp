@@ -1,0 +1,448 @@
+// The module player on the speakers: the progress line, the stop keys, the song's
+// length, and runs of the built executable with SDL's disk and dummy audio drivers,
+// on a pseudo-terminal for the progress line and the keys.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/irvplay_progress.h"
+#include "host/irvplay_run.h"
+#include "host/irvplay_song.h"
+#include "host/irvplay_terminal.h"
+#include "player_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using irvplay::RowEvent;
+
+constexpr int64_t kSecond_ns = 1'000'000'000;
+
+TEST(IrvplayProgress, ClockShowsMinutesAndHours) {
+  const struct {
+    int64_t ns;
+    const char* text;
+  } cases[] = {
+      {0, "0:00"},
+      {999'999'999, "0:00"},
+      {59 * kSecond_ns + 999'999'999, "0:59"},
+      {163'868'546'000, "2:43"},
+      {3599 * kSecond_ns, "59:59"},
+      {3600 * kSecond_ns, "1:00:00"},
+      {(10 * 3600 + 62) * kSecond_ns, "10:01:02"},
+      {-5 * kSecond_ns, "0:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(irvplay::FormatClock(c.ns), c.text) << c.ns;
+}
+
+TEST(IrvplayProgress, LineFitsTheTerminal) {
+  irvplay::Progress song{.name = "irvsong.mod",
+                         .order = 3,
+                         .order_count = 22,
+                         .pattern = 5,
+                         .row = 7,
+                         .elapsed_ns = 42 * kSecond_ns,
+                         .total_ns = 165 * kSecond_ns};
+  irvplay::Progress unknown_total = song;
+  unknown_total.total_ns.reset();
+  unknown_total.order_count = 128;
+  unknown_total.pattern = 100;
+  irvplay::Progress long_name = song;
+  long_name.name = "a very long module name.mod";
+  irvplay::Progress wide_name = song;
+  wide_name.name = "\xc3\xa9t\xc3\xa9 \xc3\xa0 Paris.mod";  // 15 characters, 18 bytes
+  const struct {
+    const irvplay::Progress& progress;
+    size_t columns;
+    std::string line;
+  } cases[] = {
+      {song, 0, "irvsong.mod  order  3/22  pattern  5  row  7  0:42 / 2:45"},
+      {song, 57, "irvsong.mod  order  3/22  pattern  5  row  7  0:42 / 2:45"},
+      {song, 56, "irvsong...  order  3/22  pattern  5  row  7  0:42 / 2:45"},
+      {unknown_total, 79, "irvsong.mod  order   3/128  pattern 100  row  7  0:42"},
+      {long_name, 60, "a very long...  order  3/22  pattern  5  row  7  0:42 / 2:45"},
+      {long_name, 49, "...  order  3/22  pattern  5  row  7  0:42 / 2:45"},
+      // Narrower: the numbers alone, cut off at the edge, never wrapped.
+      {long_name, 48, "order  3/22  pattern  5  row  7  0:42 / 2:45"},
+      {long_name, 20, "order  3/22  pattern"},
+      {wide_name, 62,
+       "\xc3\xa9t\xc3\xa9 \xc3\xa0 Paris.mod  order  3/22  pattern  5  row  7  0:42 / 2:45"},
+      {wide_name, 56,
+       "\xc3\xa9t\xc3\xa9 \xc3\xa0 P...  order  3/22  pattern  5  row  7  0:42 / 2:45"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(irvplay::ProgressLine(c.progress, c.columns), c.line) << c.columns;
+  }
+}
+
+TEST(IrvplayProgress, RowsAreShownWhenTheyAreHeard) {
+  irvplay::HeardRows heard;
+  EXPECT_EQ(heard.at(0), nullptr);
+  heard.add({{0, 0, 0, 0}, {100, 0, 0, 1}, {200, 1, 4, 0}});
+  heard.add({{300, 1, 4, 1}});
+  const struct {
+    int64_t heard_ns;
+    int row;  // -1: none yet
+    int order;
+  } steps[] = {{-50, -1, 0}, {0, 0, 0},   {99, 0, 0},  {150, 1, 0},
+               {150, 1, 0},  {250, 0, 1}, {120, 0, 1}, {5000, 1, 1}};
+  for (const auto& s : steps) {
+    const RowEvent* row = heard.at(s.heard_ns);
+    if (s.row < 0) {
+      EXPECT_EQ(row, nullptr) << s.heard_ns;
+      continue;
+    }
+    ASSERT_NE(row, nullptr) << s.heard_ns;
+    EXPECT_EQ(row->row, s.row) << s.heard_ns;
+    EXPECT_EQ(row->order, s.order) << s.heard_ns;
+  }
+}
+
+TEST(IrvplayKeys, QAndALoneEscStopButKeySequencesDoNot) {
+  const struct {
+    std::string typed;
+    bool stops;
+  } cases[] = {
+      {"q", true},          {"Q", true},          {"xyzq", true},      {"\x1b", true},
+      {"\x1b\x1b", true},   {"a\x1b", true},      {"\x1b[A", false},   {"\x1bOP", false},
+      {"\x1b[1;5C", false}, {"\x1b[A\x1b", true}, {"\x1b[Aq", false},  {"", false},
+      {" \n\r", false},     {"\x1b[15~q", false}, {"\x1b[Bxq", false}, {"p", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(irvplay::AsksToStop(c.typed), c.stops) << testing::PrintToString(c.typed);
+  }
+}
+
+// ---- the song's length, measured by playing it silently ----
+
+// One pattern of 64 rows; a constant looped sample struck at row 0 of order 0.
+modtest::ModuleBuilder ConstantSong(int orders) {
+  modtest::ModuleBuilder m;
+  m.songLength = static_cast<uint8_t>(orders);
+  m.sample(1).lengthWords = 500;
+  m.sample(1).data.assign(1000, 0x40);
+  m.sample(1).loopStart = 0;
+  m.sample(1).loopLength = 500;
+  m.SetCell(0, 0, 0, {1, 428, 0, 0});
+  return m;
+}
+
+constexpr double kTimerPeriod_s = 79 / 1193182.0;  // 15104 Hz, for 15000
+
+class IrvplayLengthTest : public PlayerTest {};
+
+TEST_F(IrvplayLengthTest, MeasuredFromTheFirstTickToTheRepeat) {
+  modtest::ModuleBuilder speed3 = ConstantSong(1);
+  speed3.SetCell(0, 0, 1, {0, 0, 0xF, 3});
+  modtest::ModuleBuilder looping = ConstantSong(1);
+  looping.SetCell(0, 63, 1, {0, 0, 0xB, 0});  // back to order 0 at row 0: the song's end
+  const modtest::ModuleBuilder plain = ConstantSong(1);
+  const modtest::ModuleBuilder two = ConstantSong(2);
+  const struct {
+    const char* name;
+    const modtest::ModuleBuilder& module;
+    double max_s;
+    double length_s;  // 0: longer than max_s
+  } cases[] = {
+      {"plain.mod", plain, 60, 64 * 6 * 300 * kTimerPeriod_s},
+      {"speed3.mod", speed3, 60, 64 * 3 * 300 * kTimerPeriod_s},
+      {"loop.mod", looping, 60, 64 * 6 * 300 * kTimerPeriod_s},
+      {"two.mod", two, 60, 2 * 64 * 6 * 300 * kTimerPeriod_s},
+      {"two_short.mod", two, 10, 0},
+  };
+  for (const auto& c : cases) {
+    modtest::WriteFile(c.name, c.module.Bytes());
+    irvplay::Options options;
+    options.file = (modtest::TempFolder() / c.name).string();
+    std::ostringstream err;
+    irvplay::Song song(options, err);
+    const irvplay::Measured measured =
+        irvplay::MeasureLength(song, static_cast<int64_t>(c.max_s * 1e9));
+    ASSERT_EQ(measured.status, 0) << c.name << err.str();
+    if (c.length_s == 0) {
+      EXPECT_FALSE(measured.length_ns) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(measured.length_ns) << c.name;
+    EXPECT_NEAR(static_cast<double>(*measured.length_ns) / 1e9, c.length_s, 1e-6) << c.name;
+  }
+}
+
+TEST_F(IrvplayLengthTest, ARefusedModuleSaysWhy) {
+  modtest::WriteFile("eight.mod", modtest::ModuleBuilder("8CHN").Bytes());
+  irvplay::Options options;
+  options.file = (modtest::TempFolder() / "eight.mod").string();
+  std::ostringstream err;
+  irvplay::Song song(options, err);
+  EXPECT_EQ(irvplay::MeasureLength(song, kSecond_ns).status, irvplay::kRefused);
+  EXPECT_NE(err.str().find("not a four-channel module"), std::string::npos) << err.str();
+}
+
+#ifdef IRV_WINDOW
+
+// ---- runs of the executable ----
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string ShellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+const std::string& Irvplay() {
+  static const std::string path = std::string(IRV_BINARY_DIR) + "/irvplay";
+  return path;
+}
+
+class IrvplayLiveRun : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("irvplay_live_") + info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    modtest::WriteFile("live.mod", ConstantSong(2).Bytes());
+    song_ = (modtest::TempFolder() / "live.mod").string();
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+    PlayerTest::TearDown();
+  }
+  fs::path dir_;
+  std::string song_;
+};
+
+// With SDL's disk driver the speakers' sound lands in a file, at the pace of the real
+// clock: 48000 Hz 16-bit stereo.
+TEST_F(IrvplayLiveRun, PlaysWhatTheDevicePlaysToTheSpeakers) {
+  constexpr double kSeconds = 1.5;
+  const std::string raw = (dir_ / "speakers.raw").string();
+  const std::string command = "cd " + ShellQuoted(dir_.string()) +
+                              " && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuoted(raw) +
+                              " " + ShellQuoted(Irvplay()) + " " + ShellQuoted(song_) +
+                              " --seconds 1.5 --trace-rows >out.txt 2>err.txt </dev/null";
+  const int status = std::system(("bash -c " + ShellQuoted(command)).c_str());
+  const std::string out = ReadAll(dir_ / "out.txt");
+  const std::string err = ReadAll(dir_ / "err.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << err;
+  // Not a terminal: no progress line.
+  EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+  EXPECT_EQ(err.find("order"), std::string::npos) << err;
+
+  // The same song rendered to a WAV file: the same rows, and the device's level.
+  std::ostringstream wav_out, wav_err;
+  const std::string wav = (dir_ / "song.wav").string();
+  ASSERT_EQ(
+      irvplay::Run({song_, "--seconds", "1.5", "--trace-rows", "--wav", wav}, wav_out, wav_err), 0)
+      << wav_err.str();
+  EXPECT_EQ(out, wav_out.str());
+  const std::string wav_bytes = ReadAll(wav);
+  ASSERT_GT(wav_bytes.size(), 44u + 1000);
+  const int level = static_cast<unsigned char>(wav_bytes[44 + 1000]);
+  ASSERT_NE(level, 0x80);
+  const int16_t expected = static_cast<int16_t>((level - 0x80) * 256);
+
+  const std::string sound = ReadAll(raw);
+  ASSERT_EQ(sound.size() % 4, 0u);
+  const size_t frames = sound.size() / 4;
+  size_t playing = 0, other = 0;
+  for (size_t f = 0; f < frames; ++f) {
+    int16_t left, right;
+    std::memcpy(&left, &sound[4 * f], 2);
+    std::memcpy(&right, &sound[4 * f + 2], 2);
+    EXPECT_EQ(left, right) << f;
+    if (left == expected) {
+      ++playing;
+    } else if (left != 0) {
+      ++other;  // the edges of the note, averaged with silence
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_NEAR(static_cast<double>(playing), kSeconds * 48000, 4);
+  EXPECT_LE(other, 2u);
+  // Silence around it: what came before the first tick, and the device's last block.
+  EXPECT_GE(static_cast<double>(frames), kSeconds * 48000);
+  EXPECT_LT(static_cast<double>(frames), (kSeconds + 1) * 48000);
+}
+
+// irvplay on a pseudo-terminal (its controlling terminal, 80 columns), with SDL's
+// dummy audio driver.
+class PtyRun {
+ public:
+  explicit PtyRun(const std::vector<std::string>& args) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    const char* name = ::ptsname(master_);
+    if (name == nullptr) return;
+    slave_ = ::open(name, O_RDWR | O_NOCTTY);
+    if (slave_ < 0) return;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    ::ioctl(slave_, TIOCSWINSZ, &size);
+
+    std::vector<std::string> env_text = {"SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0) env_text.emplace_back(*e);
+    }
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      ::ioctl(slave_, TIOCSCTTY, 0);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
+      ::close(slave_);
+      ::close(master_);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~PtyRun() {
+    if (pid_ > 0 && status_ < 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const std::string& output() const { return output_; }
+  void type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // The terminal's settings as the program left them.
+  tcflag_t local_flags() const {
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    return t.c_lflag;
+  }
+
+  // Reads what it writes until `text` appears (true) or it exits (false).
+  bool read_until(const std::string& text) {
+    while (output_.find(text) == std::string::npos) {
+      if (!pump() && exited()) return output_.find(text) != std::string::npos;
+    }
+    return true;
+  }
+  // Reads until it exits; its exit status, or -1 when it has not ended in a long while
+  // (or ended by a signal).
+  int wait() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!exited()) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      pump();
+    }
+    while (pump()) {
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+ private:
+  bool pump() {
+    pollfd in{master_, POLLIN, 0};
+    if (::poll(&in, 1, 50) <= 0 || (in.revents & POLLIN) == 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  bool exited() {
+    if (status_ >= 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    status_ = status;
+    return true;
+  }
+
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string output_;
+};
+
+// How each way of stopping ends: the status, the line left on the terminal, and the
+// terminal given back as it was (it is taken over while playing).
+TEST_F(IrvplayLiveRun, OnATerminalShowsProgressAndStopsOnKeysAndSignals) {
+  enum class Stop { kNone, kKeys, kSigterm };
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    Stop stop;
+    std::string keys;
+    int status;
+    std::string shown;  // on the last progress line
+  } cases[] = {
+      {"song ends", {"--seconds", "1"}, Stop::kNone, "", 0, "0:01 / 0:01"},
+      {"q", {}, Stop::kKeys, "q", 0, " / 0:15"},  // the length: 2 orders of 7.6 s
+      {"Esc", {"--seconds", "30"}, Stop::kKeys, "\x1b", 0, " / 0:30"},
+      {"Ctrl+C", {"--seconds", "30"}, Stop::kKeys, "\x03", 130, " / 0:30"},
+      {"SIGTERM", {"--seconds", "30"}, Stop::kSigterm, "", 143, " / 0:30"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {Irvplay(), song_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    PtyRun run(args);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.read_until("live.mod  order 0/2  pattern  0  row  1")) << run.output();
+    EXPECT_EQ(run.local_flags() & (ICANON | ECHO), 0u);
+    if (c.stop == Stop::kKeys) run.type(c.keys);
+    if (c.stop == Stop::kSigterm) ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.wait(), c.status) << run.output();
+    EXPECT_EQ(run.local_flags() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+    // One line, rewritten in place ("\r" LINE clear-to-end), ended for the shell's
+    // prompt.
+    const std::string& out = run.output();
+    const size_t clear = out.rfind("\x1b[K");
+    ASSERT_NE(clear, std::string::npos) << out;
+    const size_t start = out.rfind('\r', clear);
+    ASSERT_NE(start, std::string::npos) << out;
+    const std::string line = out.substr(start + 1, clear - start - 1);
+    EXPECT_NE(line.find(c.shown), std::string::npos) << line;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    EXPECT_LE(line.size(), 79u);
+    const std::string after = out.substr(clear + 3);
+    EXPECT_EQ(after.find_first_not_of('\r'), after.size() - 1) << testing::PrintToString(after);
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
+}
+
+#endif  // IRV_WINDOW
+
+}  // namespace
