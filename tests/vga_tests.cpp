@@ -269,4 +269,61 @@ TEST_F(VgaTest, BlinkingTextAndCursorFollowTheFrameCount) {
   }
 }
 
+TEST_F(VgaTest, PictureStampMovesOnEveryWriteThatCanChangeThePicture) {
+  pc::bios_set_mode(0x13);
+  static const uint8_t block[4] = {1, 2, 3, 4};
+  static const uint8_t colours[3] = {10, 20, 30};
+  const struct {
+    const char* what;
+    void (*change)();
+  } writes[] = {
+      {"pixel", [] { pc::vram_write(100, 7); }},
+      {"block", [] { pc::vram_write_block(200, block, 4); }},
+      {"fill", [] { pc::vram_fill(300, 9, 10); }},
+      {"DAC port", [] { pc::outp(pc::kDacData, 5); }},
+      {"CRTC start", [] { pc::outpw(pc::kCrtcIndex, 0x100C); }},
+      {"BIOS DAC block", [] { pc::bios_set_dac_block(3, 1, colours); }},
+      {"text memory", [] { pc::text_vram_write(0, 'A'); }},
+      {"mode set", [] { pc::bios_set_mode(0x13); }},
+  };
+  for (const auto& w : writes) {
+    const pc::PictureStamp before = pc::picture_stamp();
+    w.change();
+    EXPECT_NE(pc::picture_stamp(), before) << w.what;
+  }
+  // Reading the card and time passing leave a graphics picture as it was.
+  const pc::PictureStamp before = pc::picture_stamp();
+  pc::Frame first;
+  pc::render_frame(first);
+  (void)pc::vram_read(100);
+  (void)pc::inp(pc::kInputStatus1);
+  (void)pc::inp(pc::kDacData);
+  run_until(pc::now_ns() + retrace_start(20));
+  EXPECT_EQ(pc::picture_stamp(), before);
+  pc::Frame again;
+  pc::render_frame(again);
+  EXPECT_EQ(again.rgb, first.rgb);
+}
+
+TEST_F(VgaTest, PictureStampFollowsTheBlinkingInTextModes) {
+  pc::bios_set_mode(0x03);
+  pc::text_vram_write(1, 0x8F);  // a blinking cell
+  int changes = 0;
+  for (int frame = 32; frame < 96; frame += 4) {
+    run_until(retrace_start(frame));
+    const pc::PictureStamp stamp = pc::picture_stamp();
+    pc::Frame now;
+    pc::render_frame(now);
+    run_until(retrace_start(frame + 4));
+    pc::Frame later;
+    pc::render_frame(later);
+    // A picture that changed has a new stamp.
+    if (later.rgb != now.rgb) {
+      ++changes;
+      EXPECT_NE(pc::picture_stamp(), stamp) << frame;
+    }
+  }
+  EXPECT_GT(changes, 4);
+}
+
 }  // namespace

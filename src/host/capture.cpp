@@ -34,22 +34,23 @@ std::string Capture::open() {
 
 void Capture::start() {
   mix_ = std::make_unique<SpeakerMix>(kSpeakerRate_hz);
+  frame_stamp_.reset();
   // Frame 0 begins at power-on, inside the machine's reset, before any host sees a
   // retrace: it is the screen the program starts from.
-  last_index_ = 0;
   write_frame(0);
 }
 
 const pc::Frame& Capture::frame() {
-  if (frame_rendered_for_ != last_index_) {
+  const pc::PictureStamp stamp = pc::picture_stamp();
+  if (frame_stamp_ != stamp) {
     pc::render_frame(frame_);
-    frame_rendered_for_ = last_index_;
+    frame_stamp_ = stamp;
+    ++frame_version_;
   }
   return frame_;
 }
 
 void Capture::on_retrace(uint64_t index) {
-  last_index_ = index;
   drain_audio();
   write_frame(index);
 }

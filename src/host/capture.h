@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,11 @@ class Capture {
   void on_retrace(uint64_t index);
   void on_trace(const std::string& line) { trace_.write(line); }
   const std::vector<int16_t>& audio() const { return audio_; }
-  // The frame rendered at the last retrace (rendered on demand when no output needed it).
+  // The frame rendered at the last retrace (rendered on demand when no output needed it,
+  // and only when the card's picture may have changed).
   const pc::Frame& frame();
+  // Moves on each time frame() renders afresh.
+  uint64_t frame_version() const { return frame_version_; }
 
   // Video recording started or stopped while running (the window's hot key).
   std::string start_video(const std::string& path);
@@ -55,8 +59,8 @@ class Capture {
   std::unique_ptr<SpeakerMix> mix_;
   std::vector<int16_t> audio_;
   pc::Frame frame_;
-  uint64_t frame_rendered_for_ = UINT64_MAX;
-  uint64_t last_index_ = 0;
+  std::optional<pc::PictureStamp> frame_stamp_;  // of the picture in frame_
+  uint64_t frame_version_ = 0;
   uint64_t next_frame_ = 0;  // PNG frames before it are written already
   std::string error_;
 };

@@ -14,6 +14,14 @@ enum class PixelLayout {
   kXrgb8888  // 32-bit 0x00RRGGBB words in host (little-endian) order: B, G, R, X bytes
 };
 
+// Output rows [first, end).
+struct RowSpan {
+  int first = 0;
+  int end = 0;
+  bool empty() const { return first >= end; }
+  bool operator==(const RowSpan&) const = default;
+};
+
 class FrameScaler {
  public:
   // out gets out_w * out_h * 3 bytes (RGB24).
@@ -22,6 +30,12 @@ class FrameScaler {
   // Into a pixel buffer whose rows are `pitch` bytes apart.
   void scale_into(const uint8_t* rgb, int in_w, int in_h, int out_w, int out_h, uint8_t* dst,
                   size_t pitch, PixelLayout layout);
+  // Redraws only the output rows made from source rows whose entry in `changed` (one
+  // per source row) is non-zero; dst must still hold what the last call drew there.
+  // When the sizes or the layout differ from the last call, it draws everything.
+  // Returns the span of output rows it drew.
+  RowSpan update_into(const uint8_t* rgb, int in_w, int in_h, int out_w, int out_h, uint8_t* dst,
+                      size_t pitch, PixelLayout layout, const std::vector<uint8_t>& changed);
 
  private:
   struct Tap {
@@ -30,11 +44,19 @@ class FrameScaler {
     bool operator==(const Tap&) const = default;
   };
   static void build_taps(int in, int out, std::vector<Tap>& taps);
+  // changed: nullptr for every row.
+  RowSpan draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int out_h, uint8_t* dst,
+               size_t pitch, PixelLayout layout, const uint8_t* changed);
 
   int in_w_ = 0, in_h_ = 0, out_w_ = 0, out_h_ = 0;
+  PixelLayout layout_ = PixelLayout::kRgb24;
   std::vector<Tap> x_taps_, y_taps_;
-  std::vector<uint32_t> rows_;  // source rows scaled across, as 0x00RRGGBB words
-  std::vector<uint32_t> line_;  // one output row as words (for RGB24 output)
+  std::vector<uint32_t> x_first_;  // each output column's first source pixel
+  std::vector<size_t> x_blended_;  // the output columns that blend two source pixels
+  int x_factor_ = 0;               // each source pixel this many times across, exactly (0: not so)
+  std::vector<uint32_t> source_;   // one source row as 0x00RRGGBB words
+  std::vector<uint32_t> rows_;     // source rows scaled across, as 0x00RRGGBB words
+  std::vector<uint32_t> line_;     // one output row as words (for RGB24 output)
 };
 
 }  // namespace host

@@ -5,6 +5,8 @@ namespace host {
 namespace {
 // The device takes sound in blocks of 1024 frames (21 ms at 48 kHz).
 constexpr Uint16 kDeviceBlockFrames = 1024;
+// The device starts once this much is queued, so that its first blocks find sound.
+constexpr double kStartQueue_ms = 30.0;
 }  // namespace
 
 std::string SdlAudio::open(int source_rate_hz) {
@@ -41,7 +43,7 @@ void SdlAudio::add(const std::vector<int16_t>& stereo) {
     const int got = SDL_AudioStreamGet(stream_, converted_.data(), available);
     if (got > 0) SDL_QueueAudio(device_, converted_.data(), static_cast<Uint32>(got));
   }
-  if (!started_) {
+  if (!started_ && queued_ms() >= kStartQueue_ms) {
     SDL_PauseAudioDevice(device_, 0);
     started_ = true;
   }

@@ -21,7 +21,7 @@ class SdlAudio {
   std::string open(int source_rate_hz);
   bool is_open() const { return device_ != 0; }
   // Adds interleaved stereo samples at the source rate to the queue; starts playing
-  // on the first call. Counts an underrun when the queue had run dry.
+  // once 30 ms are queued. Counts an underrun when the queue had run dry.
   void add(const std::vector<int16_t>& stereo);
   // What is queued and not yet played, in ms.
   double queued_ms() const;

@@ -10,9 +10,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
+#include "host/audio_pacer.h"
 #include "host/capture.h"
+#include "host/frame_diff.h"
 #include "host/frame_scaler.h"
 #include "host/host_schedule.h"
 #include "host/letterbox.h"
@@ -36,15 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 720;
-// With sound the audio queue is kept near the target, and never above the limit.
-constexpr double kQueueTarget_ms = 35.0;
-constexpr double kQueueLimit_ms = 60.0;
-// How fast the queue estimate follows the device (per frame), and how much of the
-// queue's distance from the target the schedule makes up per frame.
-constexpr double kQueueSmoothing = 0.05;
-constexpr double kQueueCorrection = 0.01;
-// How far behind the schedule may fall before pacing starts afresh.
-constexpr auto kMaxLag = std::chrono::milliseconds(250);
 constexpr double kFramePeriod_s = 1000.0 / static_cast<double>(pc::kRefreshMilliHz);
 
 // A file name in the current folder that does not exist yet: PREFIX-DATE-TIME[-N]SUFFIX.
@@ -93,6 +87,8 @@ class SdlWindowHost : public pc::HostLink {
   bool ensure_textures(int native_w, int native_h, const Rect& rect);
   void draw_with_renderer(const pc::Frame& frame, bool changed);
   void draw_on_surface(const pc::Frame& frame, bool changed);
+  // The source rows that changed since the last frame shown, as [first, end).
+  RowSpan changed_span() const;
   bool create_window();
 
   Options options_;
@@ -117,14 +113,14 @@ class SdlWindowHost : public pc::HostLink {
   bool shot_shown_pending_ = false;
   bool closed_by_window_ = false;
   std::vector<uint8_t> last_rgb_;
+  std::vector<uint8_t> changed_rows_;  // per source row: changed since last_rgb_
+  uint64_t shown_version_ = 0;         // the capture's frame version last looked at
 
-  // Pacing: virtual time origin_vt_ is due at wall time origin_wall_.
-  bool paced_ = false;
-  pc::time_ns origin_vt_ = 0;
-  Clock::time_point origin_wall_;
+  // Pacing: when each retrace is due on the wall clock.
+  AudioPacer pacer_;
+  pc::time_ns last_vt_ = 0;
   Clock::time_point last_retrace_wall_;
   bool seen_retrace_ = false;
-  double queue_smooth_ms_ = kQueueTarget_ms;
 
   // --stats (frames presented: unchanged frames are not presented again)
   uint64_t frames_presented_ = 0;
@@ -283,34 +279,21 @@ void SdlWindowHost::handle_key_down(const SDL_KeyboardEvent& key) {
 
 void SdlWindowHost::pace() {
   const pc::time_ns vt = pc::now_ns();
-  Clock::time_point wall = Clock::now();
-  if (!paced_ || wall - (origin_wall_ + std::chrono::nanoseconds(vt - origin_vt_)) > kMaxLag) {
-    // First frame, or too far behind to catch up: start afresh from here.
-    origin_vt_ = vt;
-    origin_wall_ = wall;
-    paced_ = true;
-  }
+  const double added_ms =
+      static_cast<double>(capture_.audio().size() / 2) * 1000.0 / kSpeakerRate_hz;
+  const std::optional<double> queue_ms =
+      audio_.is_open() ? std::optional<double>(audio_.queued_ms()) : std::nullopt;
+  const auto since_epoch = [](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  };
+  const int64_t due_ns =
+      pacer_.due_ns(vt - last_vt_, since_epoch(Clock::now()), queue_ms, added_ms);
+  last_vt_ = vt;
+  std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(due_ns)));
   if (audio_.is_open()) {
-    // The audio device's clock is the master, but it moves in whole blocks: follow
-    // its smoothed queue, moving the schedule a little each frame so the queue stays
-    // near the target, and never let it grow past the limit.
-    const double added_ms =
-        static_cast<double>(capture_.audio().size() / 2) * 1000.0 / kSpeakerRate_hz;
-    const double queue_ms = audio_.queued_ms();
-    queue_smooth_ms_ += (queue_ms - queue_smooth_ms_) * kQueueSmoothing;
-    origin_wall_ += std::chrono::microseconds(
-        static_cast<int64_t>((queue_smooth_ms_ - kQueueTarget_ms) * kQueueCorrection * 1000));
-    while (audio_.queued_ms() + added_ms > kQueueLimit_ms) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      origin_wall_ = Clock::now() - std::chrono::nanoseconds(vt - origin_vt_);
-    }
-  }
-  std::this_thread::sleep_until(origin_wall_ + std::chrono::nanoseconds(vt - origin_vt_));
-  if (audio_.is_open()) {
-    const double queue_ms = audio_.queued_ms() + static_cast<double>(capture_.audio().size() / 2) *
-                                                     1000.0 / kSpeakerRate_hz;
-    queue_sum_ms_ += queue_ms;
-    queue_max_ms_ = std::max(queue_max_ms_, queue_ms);
+    const double queued_ms = audio_.queued_ms() + added_ms;
+    queue_sum_ms_ += queued_ms;
+    queue_max_ms_ = std::max(queue_max_ms_, queued_ms);
     ++queue_samples_;
   }
   // Two frame periods or more since the last retrace: the frames between were never
@@ -361,7 +344,10 @@ void SdlWindowHost::present() {
   if (renderer_ == nullptr && !use_surface_) return;
   const pc::Frame& frame = capture_.frame();
   if (frame.width <= 0 || frame.height <= 0) return;
-  const bool changed = last_rgb_ != frame.rgb;
+  const bool fresh = capture_.frame_version() != shown_version_;
+  shown_version_ = capture_.frame_version();
+  const bool changed =
+      fresh && diff_rows(last_rgb_, frame.rgb, static_cast<size_t>(frame.width) * 3, changed_rows_);
   if (!changed && !dirty_ && !shot_shown_pending_) return;
   if (changed) last_rgb_ = frame.rgb;
   if (use_surface_) {
@@ -383,12 +369,19 @@ void SdlWindowHost::draw_on_surface(const pc::Frame& frame, bool changed) {
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
   const auto pitch = static_cast<size_t>(surface->pitch);
   const Uint32 format = surface->format->format;
+  // The rows of the window drawn afresh.
+  RowSpan drawn{0, rect.h};
   if (changed || dirty_) {
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-      scaler_.scale_into(
-          frame.rgb.data(), frame.width, frame.height, rect.w, rect.h,
-          pixels + static_cast<size_t>(rect.y) * pitch + static_cast<size_t>(rect.x) * 4, pitch,
-          PixelLayout::kXrgb8888);
+      uint8_t* area =
+          pixels + static_cast<size_t>(rect.y) * pitch + static_cast<size_t>(rect.x) * 4;
+      if (dirty_) {
+        scaler_.scale_into(frame.rgb.data(), frame.width, frame.height, rect.w, rect.h, area, pitch,
+                           PixelLayout::kXrgb8888);
+      } else {
+        drawn = scaler_.update_into(frame.rgb.data(), frame.width, frame.height, rect.w, rect.h,
+                                    area, pitch, PixelLayout::kXrgb8888, changed_rows_);
+      }
     } else {
       scaler_.scale(frame.rgb.data(), frame.width, frame.height, rect.w, rect.h, scaled_);
       SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB24, scaled_.data(), rect.w * 3, format,
@@ -409,8 +402,8 @@ void SdlWindowHost::draw_on_surface(const pc::Frame& frame, bool changed) {
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (dirty_) {
     SDL_UpdateWindowSurface(window_);
-  } else {
-    const SDL_Rect area{rect.x, rect.y, rect.w, rect.h};
+  } else if (!drawn.empty()) {
+    const SDL_Rect area{rect.x, rect.y + drawn.first, rect.w, drawn.end - drawn.first};
     SDL_UpdateWindowSurfaceRects(window_, &area, 1);
   }
 }
@@ -420,7 +413,13 @@ void SdlWindowHost::draw_with_renderer(const pc::Frame& frame, bool changed) {
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const Rect rect = letterbox_4x3(out_w, out_h);
   if (!ensure_textures(frame.width, frame.height, rect)) return;
-  if (changed) SDL_UpdateTexture(native_, nullptr, frame.rgb.data(), frame.width * 3);
+  if (changed) {
+    const RowSpan rows = changed_span();
+    const SDL_Rect area{0, rows.first, frame.width, rows.end - rows.first};
+    SDL_UpdateTexture(native_, &area,
+                      frame.rgb.data() + static_cast<size_t>(rows.first) * frame.width * 3,
+                      frame.width * 3);
+  }
   const SDL_Rect dst{rect.x, rect.y, rect.w, rect.h};
   if (targets_) {
     SDL_SetRenderTarget(renderer_, prescaled_);
@@ -438,6 +437,16 @@ void SdlWindowHost::draw_with_renderer(const pc::Frame& frame, bool changed) {
     }
   }
   SDL_RenderPresent(renderer_);
+}
+
+RowSpan SdlWindowHost::changed_span() const {
+  RowSpan span{static_cast<int>(changed_rows_.size()), 0};
+  for (int r = 0; r < static_cast<int>(changed_rows_.size()); ++r) {
+    if (changed_rows_[static_cast<size_t>(r)] == 0) continue;
+    span.first = std::min(span.first, r);
+    span.end = r + 1;
+  }
+  return span.empty() ? RowSpan{} : span;
 }
 
 void SdlWindowHost::save_shown_screenshot(int width, int height, const std::vector<uint8_t>& rgb) {

@@ -42,6 +42,7 @@ int screen_columns() {
 }
 
 void load_registers(const vga::ModeRegisters& regs) {
+  vga::picture_changed();
   vga::State& s = vga::state();
   s.misc_output = regs.misc_output;
   s.seq = regs.seq;
@@ -54,6 +55,7 @@ void load_registers(const vga::ModeRegisters& regs) {
 }
 
 void clear_text_memory() {
+  vga::picture_changed();
   auto& text = vga::state().text;
   for (uint32_t i = 0; i < vga::kTextMemorySize; i += 2) {
     text[i] = ' ';
@@ -65,6 +67,7 @@ void program_cursor() {
   if (!text_mode()) return;
   const uint16_t location =
       static_cast<uint16_t>(g_bios.cursor_row * screen_columns() + g_bios.cursor_column);
+  vga::picture_changed();
   vga::State& s = vga::state();
   s.crtc[vga::kCrtcCursorHigh] = static_cast<uint8_t>(location >> 8);
   s.crtc[vga::kCrtcCursorLow] = static_cast<uint8_t>(location & 0xFF);
@@ -72,6 +75,7 @@ void program_cursor() {
 
 // Puts the card into a mode as the BIOS leaves it; false for modes it does not know.
 bool apply_mode(uint8_t number) {
+  vga::picture_changed();
   const uint8_t mode = number & 0x7F;
   const bool clear = (number & kModeKeepMemory) == 0;
   vga::State& s = vga::state();
@@ -114,6 +118,7 @@ bool apply_mode(uint8_t number) {
 // ---- teletype ----
 
 void scroll_text_up() {
+  vga::picture_changed();
   vga::State& s = vga::state();
   const int cols = vga::columns();
   const uint32_t cursor_cell = vga::cell_offset(g_bios.cursor_column, g_bios.cursor_row);
@@ -156,6 +161,7 @@ void draw_glyph(uint8_t ch, uint8_t colour) {
 
 void put_char(uint8_t ch, uint8_t colour) {
   if (text_mode()) {
+    vga::picture_changed();
     vga::state().text[vga::cell_offset(g_bios.cursor_column, g_bios.cursor_row)] = ch;
   } else {
     draw_glyph(ch, colour);
@@ -199,6 +205,7 @@ const uint8_t* bios_font_8x8() {
 }
 
 void bios_set_dac_block(uint16_t first, uint16_t count, const uint8_t* rgb) {
+  vga::picture_changed();
   vga::State& s = vga::state();
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t entry = static_cast<uint8_t>(first + i);

@@ -23,6 +23,7 @@ class VgaCard final : public Device {
  public:
   // Frame 0's retrace begins at power-on, before anyone can be told of it.
   void reset() override {
+    picture_changed();
     g_state = {};
     g_state.retraces_announced = 1;
     g_state.next_edge_ns = next_edge_after(0);
@@ -57,6 +58,7 @@ class VgaCard final : public Device {
   }
 
   void write_port(uint16_t port, uint8_t value) override {
+    picture_changed();
     switch (port) {
       case kAttrIndex:
         attr_write(value);
@@ -137,6 +139,15 @@ State& state() {
   return g_state;
 }
 
+namespace {
+// Never reset, so that a stamp taken before a machine reset differs from any after.
+uint64_t g_picture_changes = 0;
+}  // namespace
+
+void picture_changed() {
+  ++g_picture_changes;
+}
+
 time_ns retrace_start_ns(uint64_t frame) {
   return mul_div(static_cast<int64_t>(frame), kNsPerSecondMilli, kRefreshMilliHz);
 }
@@ -186,6 +197,12 @@ void reset_video(const MachineConfig&) {
 
 bool in_retrace() {
   return vga::in_retrace_at(now_ns());
+}
+
+PictureStamp picture_stamp() {
+  // The text modes' cursor blinks every 8 frames and their characters every 16.
+  constexpr uint64_t kBlinkStepFrames = 8;
+  return {vga::g_picture_changes, vga::graphics_mode() ? 0 : frames_begun() / kBlinkStepFrames};
 }
 
 uint64_t frames_begun() {

@@ -52,12 +52,21 @@ void text_vram_write(uint16_t offset, uint8_t value);
 uint8_t plane_byte(int plane, uint16_t offset);
 std::array<uint8_t, 768> dac_contents();
 uint16_t display_start();
-bool in_retrace();            // at the current virtual time
-uint64_t frames_begun();      // retraces begun so far (frame index of the last + 1)
+bool in_retrace();        // at the current virtual time
+uint64_t frames_begun();  // retraces begun so far (frame index of the last + 1)
 // The screen as it would show now.
 void render_frame(Frame& out);
+// Moves on whenever the screen as render_frame shows it may have changed: at every
+// write to the card's registers, display memory or DAC, and in the text modes at each
+// step of the blinking. Equal stamps mean an equal picture.
+struct PictureStamp {
+  uint64_t changes = 0;
+  uint64_t blink_step = 0;
+  bool operator==(const PictureStamp&) const = default;
+};
+PictureStamp picture_stamp();
 // Text modes: the screen as characters and attributes.
-int text_columns();           // 80 or 40; 0 in a graphics mode
+int text_columns();  // 80 or 40; 0 in a graphics mode
 int text_rows();
 uint8_t text_char(int column, int row);  // 0-based
 uint8_t text_attr(int column, int row);

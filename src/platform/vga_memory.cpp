@@ -10,6 +10,7 @@
 namespace pc::vga {
 
 void store(uint16_t offset, uint8_t value) {
+  picture_changed();
   State& s = state();
   const uint8_t mask = s.seq[kSeqMapMask];
   if (chained()) {
@@ -46,6 +47,7 @@ void vram_write(uint16_t offset, uint8_t value) {
 // value for byte i comes from value_of(i).
 template <typename ValueOf>
 void store_block(uint16_t offset, uint32_t count, ValueOf value_of) {
+  vga::picture_changed();
   vga::State& s = vga::state();
   const uint8_t mask = s.seq[vga::kSeqMapMask] & 0x0F;
   if (vga::chained()) {
@@ -89,6 +91,7 @@ uint8_t text_vram_read(uint16_t offset) {
 
 void text_vram_write(uint16_t offset, uint8_t value) {
   charge_ns(costs::kVramAccess_ns);
+  vga::picture_changed();
   vga::state().text[offset % vga::kTextMemorySize] = value;
 }
 

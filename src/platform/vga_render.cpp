@@ -1,6 +1,7 @@
 // Scan-out: the picture the monitor shows, from display memory, the CRTC addressing,
 // the attribute controller and the DAC; and the text screen as characters.
 #include <cstddef>
+#include <cstring>
 
 #include "platform/fonts.h"
 #include "platform/vga.h"
@@ -25,13 +26,6 @@ Rgb dac_rgb(uint8_t index) {
   return {vga::expand6(s.dac[i]), vga::expand6(s.dac[i + 1]), vga::expand6(s.dac[i + 2])};
 }
 
-void put(Frame& out, int x, int y, Rgb c) {
-  uint8_t* p = &out.rgb[(static_cast<std::size_t>(y) * out.width + x) * 3];
-  p[0] = c.r;
-  p[1] = c.g;
-  p[2] = c.b;
-}
-
 // 256 colours: each byte of scan-out gives four pixels, one from each plane. Rows follow
 // each other at the offset register's distance from the start address; chained, the
 // window covers the first 16 KB of each plane and the address wraps there.
@@ -41,15 +35,30 @@ void render_graphics(Frame& out) {
   out.height = vga::kGraphicsHeight;
   out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
   const uint32_t wrap = vga::chained() ? (vga::kPlaneSize / 4 - 1) : (vga::kPlaneSize - 1);
-  std::array<Rgb, 256> colours;
-  for (int i = 0; i < 256; ++i) colours[i] = dac_rgb(static_cast<uint8_t>(i));
+  // Each colour as the bytes R, G, B, 0: a pixel is stored as four bytes, the fourth
+  // overwritten by the next pixel (the frame's last pixel takes three).
+  std::array<std::array<uint8_t, 4>, 256> colours;
+  for (int i = 0; i < 256; ++i) {
+    const Rgb c = dac_rgb(static_cast<uint8_t>(i));
+    colours[i] = {c.r, c.g, c.b, 0};
+  }
   uint32_t row_address = vga::start_address();
+  const int stride = vga::row_stride();
+  uint8_t* p = out.rgb.data();
+  uint8_t* const last = p + out.rgb.size() - 3;
   for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      const uint32_t address = (row_address + static_cast<uint32_t>(x / 4)) & wrap;
-      put(out, x, y, colours[s.memory[4 * address + (x & 3)]]);
+    // Four pixels per address: byte `address` of planes 0..3, side by side in memory.
+    for (int x = 0; x < out.width / 4; ++x) {
+      const uint8_t* four = &s.memory[4 * ((row_address + static_cast<uint32_t>(x)) & wrap)];
+      for (int plane = 0; plane < 4; ++plane, p += 3) {
+        if (p != last) {
+          std::memcpy(p, colours[four[plane]].data(), 4);
+        } else {
+          std::memcpy(p, colours[four[plane]].data(), 3);
+        }
+      }
     }
-    row_address += static_cast<uint32_t>(vga::row_stride());
+    row_address += static_cast<uint32_t>(stride);
   }
 }
 
@@ -92,6 +101,7 @@ void render_text(Frame& out) {
   for (int i = 0; i < 16; ++i)
     colours[i] = dac_rgb(vga::attr_colour_index(static_cast<uint8_t>(i)));
 
+  const std::size_t row_bytes = static_cast<std::size_t>(out.width) * 3;
   for (int row = 0; row < vga::kTextRows; ++row) {
     for (int col = 0; col < cols; ++col) {
       const uint32_t at = vga::cell_offset(col, row);
@@ -101,14 +111,21 @@ void render_text(Frame& out) {
       const Rgb bg = colours[blink ? (attribute >> 4) & 0x07 : attribute >> 4];
       const bool hidden = blink && (attribute & 0x80) && blink_off_phase;
       const bool wide = line_graphics && ch >= kLineGraphicsFirst && ch <= kLineGraphicsLast;
-      for (int line = 0; line < vga::kCellHeight; ++line) {
+      uint8_t* cell = out.rgb.data() +
+                      static_cast<std::size_t>(row) * vga::kCellHeight * row_bytes +
+                      static_cast<std::size_t>(col) * vga::kCellWidth * 3;
+      for (int line = 0; line < vga::kCellHeight; ++line, cell += row_bytes) {
         const uint8_t bits = hidden ? 0 : fonts::kFont8x16[ch * vga::kCellHeight + line];
         const bool under_cursor = cursor.shown && cursor.column == col && cursor.row == row &&
                                   line >= cursor.first_line && line <= cursor.last_line;
-        const int y = row * vga::kCellHeight + line;
-        for (int x = 0; x < vga::kCellWidth; ++x) {
-          bool on = x < 8 ? (bits & (0x80 >> x)) != 0 : (wide && (bits & 0x01));
-          put(out, col * vga::kCellWidth + x, y, (on || under_cursor) ? fg : bg);
+        // Nine columns: the glyph's eight, then the eighth again for line graphics.
+        const unsigned pattern = under_cursor ? 0x1FFu : (bits << 1) | (wide ? bits & 1u : 0u);
+        uint8_t* p = cell;
+        for (int x = 0; x < vga::kCellWidth; ++x, p += 3) {
+          const Rgb c = (pattern & (0x100u >> x)) != 0 ? fg : bg;
+          p[0] = c.r;
+          p[1] = c.g;
+          p[2] = c.b;
         }
       }
     }
