@@ -49,13 +49,7 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recor
   }
   install_stop_signals();
   const RunClock clock;
-  // Attached before the power-on, so that everything from time 0 reaches the host.
-  pc::machine().set_host(&host);
-  pc::machine().reset(machine_config(options));
-  host.start();
-  const int code = run_program(program);
-  const std::string error = host.finish();
-  pc::machine().set_host(nullptr);
+  const auto [code, error] = run_attached(host, machine_config(options), program);
   const std::string screen = final_text_screen();
   std::fwrite(screen.data(), 1, screen.size(), stdout);
   std::fflush(stdout);

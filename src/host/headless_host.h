@@ -10,21 +10,19 @@
 #include "host/capture.h"
 #include "host/host_schedule.h"
 #include "host/options.h"
-#include "platform/machine.h"
+#include "host/program_runner.h"
 
 namespace host {
 
-class HeadlessHost : public pc::HostLink {
+class HeadlessHost : public AttachedHost {
  public:
   // recording_keys: also end the greetings after one cycle (the recording script).
   HeadlessHost(const Options& options, std::vector<ScriptKey> keys, bool recording_keys);
 
   std::string open() { return capture_.open(); }
-  // After the machine's reset (the host is attached before it).
-  void start();
-  // After the program ended; a video holds the last screen a few seconds when the
-  // program ended by itself. "" or what failed.
-  std::string finish();
+  void start() override;
+  // A video holds the last screen a few seconds when the program ended by itself.
+  std::string finish() override;
 
   void on_retrace(uint64_t index) override;
   void on_host_event() override { schedule_.on_host_event(); }

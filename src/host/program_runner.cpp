@@ -13,4 +13,15 @@ int run_program(void (*program)()) {
   }
 }
 
+RunOutcome run_attached(AttachedHost& host, const pc::MachineConfig& config, void (*program)()) {
+  pc::machine().set_host(&host);
+  pc::machine().reset(config);
+  host.start();
+  RunOutcome outcome;
+  outcome.code = run_program(program);
+  outcome.error = host.finish();
+  pc::machine().set_host(nullptr);
+  return outcome;
+}
+
 }  // namespace host

@@ -56,7 +56,7 @@ std::string fresh_name(const std::string& what, const std::string& extension) {
   return name;
 }
 
-class SdlWindowHost : public pc::HostLink {
+class SdlWindowHost : public AttachedHost {
  public:
   SdlWindowHost(const Options& options, std::vector<ScriptKey> keys)
       : options_(options), capture_(options, true), schedule_(std::move(keys), options.until_ns) {}
@@ -65,9 +65,8 @@ class SdlWindowHost : public pc::HostLink {
   // "" when the window is open.
   std::string open_display();
   std::string open_outputs() { return capture_.open(); }
-  void start();
-  // After the program ended. "" or what failed.
-  std::string finish();
+  void start() override;
+  std::string finish() override;
   void print_stats(const RunClock& clock) const;
   bool closed_by_window() const { return closed_by_window_; }
 
@@ -513,12 +512,7 @@ WindowRun run_window(const Options& options, std::vector<ScriptKey> keys, void (
   }
   install_stop_signals();
   const RunClock clock;
-  pc::machine().set_host(&host);
-  pc::machine().reset(machine_config(options));
-  host.start();
-  const int code = run_program(program);
-  const std::string error = host.finish();
-  pc::machine().set_host(nullptr);
+  const auto [code, error] = run_attached(host, machine_config(options), program);
   if (options.stats) host.print_stats(clock);
   const std::string screen =
       ::isatty(STDOUT_FILENO) != 0 ? final_text_screen_ansi() : final_text_screen();
