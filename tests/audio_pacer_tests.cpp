@@ -64,8 +64,8 @@ TEST(AudioPacer, KeepsTheQueueFedAndBelowTheLimitWhateverTheDeviceClock) {
       const Outcome o = simulate(drift, jitter, 600);
       EXPECT_EQ(o.underruns, 0);
       EXPECT_LE(o.max_queue_ms, 60.0);
-      EXPECT_GT(o.mean_queue_ms, 28.0);
-      EXPECT_LT(o.mean_queue_ms, 40.0);
+      EXPECT_GT(o.mean_queue_ms, 35.0);
+      EXPECT_LT(o.mean_queue_ms, 47.0);
       EXPECT_EQ(o.late_frames, 0);
     }
   }

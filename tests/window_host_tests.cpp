@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -213,6 +214,92 @@ TEST_F(WindowHostRun, SigtermEndsTheProgramThroughTheExitChain) {
   const size_t halt = trace.find(" halt host");
   ASSERT_NE(halt, std::string::npos) << trace;
   EXPECT_NE(trace.find(" exit 0", halt), std::string::npos) << trace;
+}
+
+// ---- the hot keys, pressed on a real X server (Xvfb) by xdotool ----
+
+struct PngSize {
+  int width = 0, height = 0;
+};
+
+PngSize png_size(const fs::path& path) {
+  const std::string bytes = read_file(path);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {};
+  const auto be32 = [&](size_t at) {
+    return (static_cast<uint8_t>(bytes[at]) << 24) | (static_cast<uint8_t>(bytes[at + 1]) << 16) |
+           (static_cast<uint8_t>(bytes[at + 2]) << 8) | static_cast<uint8_t>(bytes[at + 3]);
+  };
+  return {be32(16), be32(20)};
+}
+
+// The files the window wrote into the run's folder whose names end in `suffix`, oldest
+// first (the names carry the time).
+std::vector<fs::path> written(const fs::path& dir, const std::string& suffix) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("ironvalve-", 0) == 0 && name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      found.push_back(entry.path());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
+  if (std::system("command -v xvfb-run xdotool ffprobe >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs xvfb-run, xdotool and ffprobe";
+  }
+  const std::string binary = shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve");
+  // On a 1280x1024 screen: Ctrl+F5, Alt+F5, Ctrl+F7 twice around two seconds,
+  // Alt+Enter and Alt+F5 again, then Esc ends the demo.
+  const std::string script =
+      "SDL_AUDIODRIVER=dummy " + binary + " --data " + shell_quoted(IRV_DATA_DIR) +
+      " --keys '@1.5 <Space>' --until 90 >stdout.txt 2>stderr.txt & pid=$!; "
+      "win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve$' | head -1); "
+      "sleep 6; xdotool windowfocus --sync $win; "
+      "xdotool key ctrl+F5; sleep 1; xdotool key alt+F5; sleep 1; "
+      "xdotool key ctrl+F7; sleep 2; xdotool key ctrl+F7; sleep 1; "
+      "xdotool key alt+Return; sleep 2; xdotool key alt+F5; sleep 1; "
+      "xdotool key Escape; wait $pid";
+  const std::string command = "cd " + shell_quoted(dir_.string()) +
+                              " && xvfb-run -a -s '-screen 0 1280x1024x24' bash -c " +
+                              shell_quoted(script);
+  const int raw = std::system(("bash -c " + shell_quoted(command)).c_str());
+  err_ = read_file(dir_ / "stderr.txt");
+  ASSERT_TRUE(WIFEXITED(raw)) << err_;
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << err_;
+
+  const std::vector<fs::path> raws = written(dir_, "-raw.png");
+  ASSERT_EQ(raws.size(), 1u) << err_;
+  const PngSize native = png_size(raws[0]);
+  EXPECT_TRUE((native.width == 320 && native.height == 200) ||
+              (native.width == 720 && native.height == 400))
+      << native.width << "x" << native.height;
+
+  // As shown: the window's 960x720, then the 4:3 part of the full 1280x1024 screen.
+  const std::vector<fs::path> shown = written(dir_, "-shown.png");
+  ASSERT_EQ(shown.size(), 2u) << err_;
+  EXPECT_EQ(png_size(shown[0]).width, 960);
+  EXPECT_EQ(png_size(shown[0]).height, 720);
+  EXPECT_EQ(png_size(shown[1]).width, 1280);
+  EXPECT_EQ(png_size(shown[1]).height, 960);
+
+  const std::vector<fs::path> videos = written(dir_, ".mp4");
+  ASSERT_EQ(videos.size(), 1u) << err_;
+  const std::string probe = dir_ / "probe.txt";
+  ASSERT_EQ(std::system(("ffprobe -v error -show_entries format=duration:stream=codec_type "
+                         "-of default=nw=1 " +
+                         shell_quoted(videos[0].string()) + " >" + shell_quoted(probe))
+                            .c_str()),
+            0);
+  const std::string info = read_file(probe);
+  EXPECT_NE(info.find("codec_type=video"), std::string::npos) << info;
+  EXPECT_NE(info.find("codec_type=audio"), std::string::npos) << info;
+  const size_t at = info.find("duration=");
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_GT(std::stod(info.substr(at + 9)), 1.0) << info;
 }
 
 }  // namespace

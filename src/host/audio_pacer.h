@@ -14,7 +14,7 @@ namespace host {
 class AudioPacer {
  public:
   struct Settings {
-    double target_ms = 33.0;  // the queue as a frame begins (its sound not yet added)
+    double target_ms = 40.0;  // the queue as a frame begins (its sound not yet added)
     double limit_ms = 60.0;   // the queue with a frame's sound added, at most
     double smoothing = 0.05;  // how fast the level estimate follows, per frame
     double gain = 0.1;        // ms of schedule moved per ms of error, per frame
@@ -33,6 +33,7 @@ class AudioPacer {
                  double added_ms);
   // Wall seconds per virtual second, as learnt.
   double rate() const { return rate_; }
+  const Settings& settings() const { return settings_; }
 
  private:
   Settings settings_;

@@ -40,6 +40,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 720;
 constexpr double kFramePeriod_s = 1000.0 / static_cast<double>(pc::kRefreshMilliHz);
+// How many times a frame waits for the audio queue to come under its limit, at most.
+constexpr int kMostLimitWaits = 8;
 
 // A file name in the current folder that does not exist yet: PREFIX-DATE-TIME[-N]SUFFIX.
 std::string fresh_name(const std::string& what, const std::string& extension) {
@@ -289,6 +291,15 @@ void SdlWindowHost::pace() {
       pacer_.due_ns(vt - last_vt_, since_epoch(Clock::now()), queue_ms, added_ms);
   last_vt_ = vt;
   std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(due_ns)));
+  // The device may have taken less than the schedule expected (its thread held up):
+  // the queue still never passes its limit, though the wait is bounded.
+  const double limit_ms = pacer_.settings().limit_ms;
+  for (int wait = 0; audio_.is_open() && wait < kMostLimitWaits; ++wait) {
+    const double over_ms = audio_.queued_ms() + added_ms - limit_ms;
+    if (over_ms <= 0) break;
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(static_cast<int64_t>(over_ms * 1000) + 500));
+  }
   if (audio_.is_open()) {
     const double queued_ms = audio_.queued_ms() + added_ms;
     queue_sum_ms_ += queued_ms;
