@@ -258,13 +258,13 @@ TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
       "SDL_AUDIODRIVER=dummy " + binary + " --data " + shell_quoted(IRV_DATA_DIR) +
       " --keys '@1.5 <Space>' --until 90 >stdout.txt 2>stderr.txt & pid=$!; "
       "win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve$' | head -1); "
-      "sleep 6; xdotool windowfocus --sync $win; "
+      "sleep 6; timeout 10 xdotool windowfocus --sync $win; "
       "xdotool key ctrl+F5; sleep 1; xdotool key alt+F5; sleep 1; "
       "xdotool key ctrl+F7; sleep 2; xdotool key ctrl+F7; sleep 1; "
       "xdotool key alt+Return; sleep 2; xdotool key alt+F5; sleep 1; "
       "xdotool key Escape; wait $pid";
   const std::string command = "cd " + shell_quoted(dir_.string()) +
-                              " && xvfb-run -a -s '-screen 0 1280x1024x24' bash -c " +
+                              " && timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c " +
                               shell_quoted(script);
   const int raw = std::system(("bash -c " + shell_quoted(command)).c_str());
   err_ = read_file(dir_ / "stderr.txt");
