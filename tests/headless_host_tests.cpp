@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "process_helpers.h"
+
 namespace {
+
+using testutil::read_file;
+using testutil::shell_quoted;
 
 namespace fs = std::filesystem;
 
@@ -21,25 +26,6 @@ struct RunResult {
   std::string out;
   std::string err;
 };
-
-std::string shell_quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

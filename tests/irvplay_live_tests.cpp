@@ -24,10 +24,14 @@
 #include "host/irvplay_song.h"
 #include "host/irvplay_terminal.h"
 #include "player_fixture.h"
+#include "process_helpers.h"
 
 extern char** environ;
 
 namespace {
+
+using testutil::read_file;
+using testutil::shell_quoted;
 
 namespace fs = std::filesystem;
 using irvplay::RowEvent;
@@ -131,29 +135,17 @@ TEST(IrvplayKeys, QAndALoneEscStopButKeySequencesDoNot) {
 
 // ---- the song's length, measured by playing it silently ----
 
-// One pattern of 64 rows; a constant looped sample struck at row 0 of order 0.
-modtest::ModuleBuilder ConstantSong(int orders) {
-  modtest::ModuleBuilder m;
-  m.songLength = static_cast<uint8_t>(orders);
-  m.sample(1).lengthWords = 500;
-  m.sample(1).data.assign(1000, 0x40);
-  m.sample(1).loopStart = 0;
-  m.sample(1).loopLength = 500;
-  m.SetCell(0, 0, 0, {1, 428, 0, 0});
-  return m;
-}
-
 constexpr double kTimerPeriod_s = 79 / 1193182.0;  // 15104 Hz, for 15000
 
 class IrvplayLengthTest : public PlayerTest {};
 
 TEST_F(IrvplayLengthTest, MeasuredFromTheFirstTickToTheRepeat) {
-  modtest::ModuleBuilder speed3 = ConstantSong(1);
+  modtest::ModuleBuilder speed3 = modtest::ConstantSong(1);
   speed3.SetCell(0, 0, 1, {0, 0, 0xF, 3});
-  modtest::ModuleBuilder looping = ConstantSong(1);
+  modtest::ModuleBuilder looping = modtest::ConstantSong(1);
   looping.SetCell(0, 63, 1, {0, 0, 0xB, 0});  // back to order 0 at row 0: the song's end
-  const modtest::ModuleBuilder plain = ConstantSong(1);
-  const modtest::ModuleBuilder two = ConstantSong(2);
+  const modtest::ModuleBuilder plain = modtest::ConstantSong(1);
+  const modtest::ModuleBuilder two = modtest::ConstantSong(2);
   const struct {
     const char* name;
     const modtest::ModuleBuilder& module;
@@ -198,19 +190,6 @@ TEST_F(IrvplayLengthTest, ARefusedModuleSaysWhy) {
 
 // ---- runs of the executable ----
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string ShellQuoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 const std::string& Irvplay() {
   static const std::string path = std::string(IRV_BINARY_DIR) + "/irvplay";
   return path;
@@ -225,7 +204,7 @@ class IrvplayLiveRun : public PlayerTest {
            (std::string("irvplay_live_") + info->name() + "_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    modtest::WriteFile("live.mod", ConstantSong(2).Bytes());
+    modtest::WriteFile("live.mod", modtest::ConstantSong(2).Bytes());
     song_ = (modtest::TempFolder() / "live.mod").string();
   }
   void TearDown() override {
@@ -241,13 +220,13 @@ class IrvplayLiveRun : public PlayerTest {
 TEST_F(IrvplayLiveRun, PlaysWhatTheDevicePlaysToTheSpeakers) {
   constexpr double kSeconds = 1.5;
   const std::string raw = (dir_ / "speakers.raw").string();
-  const std::string command = "cd " + ShellQuoted(dir_.string()) +
-                              " && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuoted(raw) +
-                              " " + ShellQuoted(Irvplay()) + " " + ShellQuoted(song_) +
+  const std::string command = "cd " + shell_quoted(dir_.string()) +
+                              " && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + shell_quoted(raw) +
+                              " " + shell_quoted(Irvplay()) + " " + shell_quoted(song_) +
                               " --seconds 1.5 --trace-rows >out.txt 2>err.txt </dev/null";
-  const int status = std::system(("bash -c " + ShellQuoted(command)).c_str());
-  const std::string out = ReadAll(dir_ / "out.txt");
-  const std::string err = ReadAll(dir_ / "err.txt");
+  const int status = std::system(("bash -c " + shell_quoted(command)).c_str());
+  const std::string out = read_file(dir_ / "out.txt");
+  const std::string err = read_file(dir_ / "err.txt");
   ASSERT_TRUE(WIFEXITED(status)) << status;
   ASSERT_EQ(WEXITSTATUS(status), 0) << err;
   // Not a terminal: no progress line.
@@ -261,13 +240,13 @@ TEST_F(IrvplayLiveRun, PlaysWhatTheDevicePlaysToTheSpeakers) {
       irvplay::Run({song_, "--seconds", "1.5", "--trace-rows", "--wav", wav}, wav_out, wav_err), 0)
       << wav_err.str();
   EXPECT_EQ(out, wav_out.str());
-  const std::string wav_bytes = ReadAll(wav);
+  const std::string wav_bytes = read_file(wav);
   ASSERT_GT(wav_bytes.size(), 44u + 1000);
   const int level = static_cast<unsigned char>(wav_bytes[44 + 1000]);
   ASSERT_NE(level, 0x80);
   const int16_t expected = static_cast<int16_t>((level - 0x80) * 256);
 
-  const std::string sound = ReadAll(raw);
+  const std::string sound = read_file(raw);
   ASSERT_EQ(sound.size() % 4, 0u);
   const size_t frames = sound.size() / 4;
   size_t playing = 0, other = 0;

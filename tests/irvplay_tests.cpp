@@ -49,23 +49,12 @@ Wav ReadWav(const std::string& path) {
   return w;
 }
 
-// One order of one pattern: a constant sample struck at row 0, nothing else.
-modtest::ModuleBuilder SimpleSong() {
-  modtest::ModuleBuilder m;
-  m.sample(1).lengthWords = 500;
-  m.sample(1).data.assign(1000, 0x40);
-  m.sample(1).loopStart = 0;
-  m.sample(1).loopLength = 500;
-  m.SetCell(0, 0, 0, {1, 428, 0, 0});
-  return m;
-}
-
 constexpr double kTimerRate_hz = 1193182.0 / 79;
 
 class IrvplayTest : public PlayerTest {};
 
 TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
-  modtest::WriteFile("song.mod", SimpleSong().Bytes());
+  modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
   const std::string song = PathOf("song.mod");
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -104,7 +93,7 @@ TEST_F(IrvplayTest, RefusedModulesExitWith1) {
 }
 
 TEST_F(IrvplayTest, RendersUntilTheSongComesRound) {
-  modtest::WriteFile("song.mod", SimpleSong().Bytes());
+  modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
   const Result r = RunIrvplay({PathOf("song.mod"), "--wav", PathOf("song.wav"), "--trace-rows"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Wav wav = ReadWav(PathOf("song.wav"));
@@ -133,7 +122,7 @@ TEST_F(IrvplayTest, RendersUntilTheSongComesRound) {
 }
 
 TEST_F(IrvplayTest, SecondsLimitAndTheTwoDevicesAgree) {
-  modtest::WriteFile("song.mod", SimpleSong().Bytes());
+  modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
   ASSERT_EQ(RunIrvplay({PathOf("song.mod"), "--wav", PathOf("sb.wav"), "--seconds", "2"}).status,
             0);
   ASSERT_EQ(RunIrvplay({PathOf("song.mod"), "--wav", PathOf("dac.wav"), "--seconds", "2",
@@ -147,7 +136,7 @@ TEST_F(IrvplayTest, SecondsLimitAndTheTwoDevicesAgree) {
 }
 
 TEST_F(IrvplayTest, RateSetsTheWavRate) {
-  modtest::WriteFile("song.mod", SimpleSong().Bytes());
+  modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
   ASSERT_EQ(RunIrvplay(
                 {PathOf("song.mod"), "--wav", PathOf("r.wav"), "--seconds", "1", "--rate", "22050"})
                 .status,
@@ -160,7 +149,7 @@ TEST_F(IrvplayTest, RateSetsTheWavRate) {
 // Play that jumps back inside an order to rows it has not played yet goes on; the
 // render ends when play enters an order at a row it already played.
 TEST_F(IrvplayTest, JumpsToUnplayedRowsKeepPlaying) {
-  modtest::ModuleBuilder m = SimpleSong();
+  modtest::ModuleBuilder m = modtest::ConstantSong();
   m.SetCell(0, 1, 0, {0, 0, 0xB, 0x00});
   m.SetCell(0, 1, 1, {0, 0, 0xD, 0x63});   // row 1 goes to row 63 of order 0
   m.SetCell(0, 63, 1, {0, 0, 0xD, 0x01});  // row 63 goes on to row 1: played already
@@ -174,7 +163,7 @@ TEST_F(IrvplayTest, JumpsToUnplayedRowsKeepPlaying) {
 }
 
 TEST_F(IrvplayTest, ModuleCutShortInItsSampleDataPlays) {
-  modtest::ModuleBuilder m = SimpleSong();
+  modtest::ModuleBuilder m = modtest::ConstantSong();
   std::vector<uint8_t> bytes = m.Bytes();
   bytes.resize(bytes.size() - 300);
   modtest::WriteFile("cut.mod", bytes);

@@ -119,4 +119,17 @@ inline void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
             static_cast<std::streamsize>(bytes.size()));
 }
 
+// `orders` orders of one 64-row pattern: a constant looped sample struck at row 0 of
+// order 0, nothing else.
+inline ModuleBuilder ConstantSong(int orders = 1) {
+  ModuleBuilder m;
+  m.songLength = static_cast<uint8_t>(orders);
+  m.sample(1).lengthWords = 500;
+  m.sample(1).data.assign(1000, 0x40);
+  m.sample(1).loopStart = 0;
+  m.sample(1).loopLength = 500;
+  m.SetCell(0, 0, 0, {1, 428, 0, 0});
+  return m;
+}
+
 }  // namespace modtest

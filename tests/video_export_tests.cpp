@@ -15,8 +15,12 @@
 
 #include "host/frame_scaler.h"
 #include "host/video_export.h"
+#include "process_helpers.h"
 
 namespace {
+
+using testutil::read_file;
+using testutil::shell_quoted;
 
 namespace fs = std::filesystem;
 
@@ -74,13 +78,6 @@ TEST(VideoExport, ArgumentsFollowTheFileExtension) {
   EXPECT_NE(args_of("a.mkv").find("-s 1440x1080 -framerate 70086/1000"), std::string::npos);
   EXPECT_EQ(args_of("a.avi").find("-c:v"), std::string::npos);
   EXPECT_EQ(host::ffmpeg_arguments("out.mp4", 1440, 1080, 48000).back(), "out.mp4");
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 class VideoExportRun : public ::testing::Test {

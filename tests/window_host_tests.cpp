@@ -18,8 +18,12 @@
 #include "host/letterbox.h"
 #include "host/sdl_keys.h"
 #include "machine_fixture.h"
+#include "process_helpers.h"
 
 namespace {
+
+using testutil::read_file;
+using testutil::shell_quoted;
 
 namespace fs = std::filesystem;
 using host::KeyAction;
@@ -134,19 +138,6 @@ TEST_F(WindowKeysBuffer, AltWithTopRowDigitsComposesCode219) {
 }
 
 // ---- runs of the executable with SDL's dummy drivers ----
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string shell_quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 class WindowHostRun : public ::testing::Test {
  protected:
