@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/irvplay_run.h"
+#include "irvplay/run.h"
 #include "platform/pc.h"
 #include "player/mod_loader.h"
 #include "player/player_state.h"

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "host/irvplay_progress.h"
-#include "host/irvplay_run.h"
-#include "host/irvplay_song.h"
-#include "host/irvplay_terminal.h"
+#include "irvplay/progress.h"
+#include "irvplay/run.h"
+#include "irvplay/song.h"
+#include "irvplay/terminal.h"
 #include "player_fixture.h"
 #include "process_helpers.h"
 

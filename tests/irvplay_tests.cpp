@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/irvplay_run.h"
+#include "irvplay/run.h"
 #include "player_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/irvplay_song.h"
+#include "irvplay/song.h"
 
 namespace irvplay {
 

@@ -1,4 +1,4 @@
-#include "host/irvplay_capture.h"
+#include "host/capture/level_sampler.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "host/irvplay_progress.h"
+#include "irvplay/progress.h"
 
 #include <cstdio>
 

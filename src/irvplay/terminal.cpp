@@ -1,4 +1,4 @@
-#include "host/irvplay_terminal.h"
+#include "irvplay/terminal.h"
 
 #include <poll.h>
 #include <pthread.h>

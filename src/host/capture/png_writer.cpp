@@ -1,4 +1,4 @@
-#include "host/png_writer.h"
+#include "host/capture/png_writer.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "host/audio_pacer.h"
+#include "host/window/audio_pacer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/irvplay_song.h"
+#include "irvplay/song.h"
 
 #include <algorithm>
 #include <array>

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/trace_sink.h"
+#include "host/capture/video_export.h"
+#include "host/capture/wav_writer.h"
 #include "host/options.h"
 #include "host/speaker_mix.h"
-#include "host/trace_sink.h"
-#include "host/video_export.h"
-#include "host/wav_writer.h"
 #include "platform/vga.h"
 
 namespace host {

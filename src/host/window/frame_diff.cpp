@@ -1,4 +1,4 @@
-#include "host/frame_diff.h"
+#include "host/window/frame_diff.h"
 
 #include <cstring>
 

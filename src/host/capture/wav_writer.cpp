@@ -1,4 +1,4 @@
-#include "host/wav_writer.h"
+#include "host/capture/wav_writer.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "host/trace_sink.h"
+#include "host/capture/trace_sink.h"
 
 namespace host {
 

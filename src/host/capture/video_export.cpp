@@ -1,4 +1,4 @@
-#include "host/video_export.h"
+#include "host/capture/video_export.h"
 
 #include <fcntl.h>
 #include <poll.h>

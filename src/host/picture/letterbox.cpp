@@ -1,4 +1,4 @@
-#include "host/letterbox.h"
+#include "host/picture/letterbox.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "host/capture.h"
+#include "host/capture/capture.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "host/png_writer.h"
+#include "host/capture/png_writer.h"
 
 namespace host {
 

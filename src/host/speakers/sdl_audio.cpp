@@ -1,4 +1,4 @@
-#include "host/sdl_audio.h"
+#include "host/speakers/sdl_audio.h"
 
 namespace host {
 

@@ -1,3 +1,5 @@
+#include "irvplay/live.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,14 +9,13 @@
 #include <tuple>
 #include <vector>
 
-#include "host/irvplay_live.h"
-#include "host/irvplay_progress.h"
-#include "host/irvplay_song.h"
-#include "host/irvplay_terminal.h"
-#include "host/sdl_audio.h"
 #include "host/speaker_mix.h"
+#include "host/speakers/sdl_audio.h"
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
+#include "irvplay/progress.h"
+#include "irvplay/song.h"
+#include "irvplay/terminal.h"
 
 namespace irvplay {
 

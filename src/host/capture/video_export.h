@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_scaler.h"
+#include "host/picture/frame_scaler.h"
 
 namespace host {
 

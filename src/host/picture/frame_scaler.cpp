@@ -1,10 +1,10 @@
-#include "host/frame_scaler.h"
+#include "host/picture/frame_scaler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "host/letterbox.h"
+#include "host/picture/letterbox.h"
 
 namespace host {
 

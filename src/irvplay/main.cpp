@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/irvplay_run.h"
+#include "irvplay/run.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

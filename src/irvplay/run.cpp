@@ -1,14 +1,14 @@
-#include "host/irvplay_run.h"
+#include "irvplay/run.h"
 
 #include <optional>
 
-#include "host/irvplay_capture.h"
-#include "host/irvplay_options.h"
-#include "host/irvplay_song.h"
+#include "host/capture/level_sampler.h"
 #include "host/usage_error.h"
+#include "irvplay/options.h"
+#include "irvplay/song.h"
 #include "platform/pc.h"
 #ifdef IRV_WINDOW
-#include "host/irvplay_live.h"
+#include "irvplay/live.h"
 #endif
 
 namespace irvplay {

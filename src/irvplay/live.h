@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "host/irvplay_options.h"
+#include "irvplay/options.h"
 
 namespace irvplay {
 

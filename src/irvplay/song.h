@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-#include "host/irvplay_options.h"
+#include "irvplay/options.h"
 #include "platform/audio_out.h"
 
 namespace irvplay {

@@ -1,4 +1,4 @@
-#include "host/sdl_window_host.h"
+#include "host/window/sdl_window_host.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -13,20 +13,20 @@
 #include <optional>
 #include <thread>
 
-#include "host/audio_pacer.h"
-#include "host/capture.h"
-#include "host/frame_diff.h"
-#include "host/frame_scaler.h"
+#include "host/capture/capture.h"
+#include "host/capture/png_writer.h"
 #include "host/host_schedule.h"
-#include "host/letterbox.h"
-#include "host/png_writer.h"
+#include "host/picture/frame_scaler.h"
+#include "host/picture/letterbox.h"
 #include "host/program_runner.h"
 #include "host/run_stats.h"
-#include "host/sdl_audio.h"
-#include "host/sdl_keys.h"
+#include "host/speakers/sdl_audio.h"
 #include "host/stop_signals.h"
 #include "host/text_screen.h"
 #include "host/usage_error.h"
+#include "host/window/audio_pacer.h"
+#include "host/window/frame_diff.h"
+#include "host/window/sdl_keys.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/vga.h"

@@ -1,4 +1,4 @@
-#include "host/irvplay_options.h"
+#include "irvplay/options.h"
 
 #include <cerrno>
 #include <cmath>
