@@ -18,7 +18,7 @@ struct Result {
 
 Result RunIrvplay(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  const int status = irvplay::Run(args, out, err);
+  const int status = irvplay::run(args, out, err);
   return {status, out.str(), err.str()};
 }
 

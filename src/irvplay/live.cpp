@@ -55,8 +55,8 @@ class ProgressOut {
     progress_.row = row->row;
     progress_.elapsed_ns = std::max<int64_t>(elapsed_ns, 0);
     // One column short of the width, so the line never wraps.
-    const int columns = TerminalColumns(STDERR_FILENO);
-    line_ = ProgressLine(progress_, columns > 1 ? columns - 1 : 0);
+    const int columns = terminal_columns(STDERR_FILENO);
+    line_ = progress_line(progress_, columns > 1 ? columns - 1 : 0);
     err_ << '\r' << line_ << kClearToEndOfLine << std::flush;
     drawn_ = true;
   }
@@ -192,7 +192,7 @@ class LivePlay {
   End end_ = End::kSong;
 };
 
-int Play(const Options& options, std::ostream& out, std::ostream& err) {
+int play(const Options& options, std::ostream& out, std::ostream& err) {
   host::install_stop_signals();
   // With the rows traced to the same terminal the trace is the progress.
   const bool show =
@@ -202,7 +202,7 @@ int Play(const Options& options, std::ostream& out, std::ostream& err) {
   if (options.seconds) {
     total_ns = static_cast<int64_t>(*options.seconds * 1e9);
   } else if (show) {
-    const Measured measured = MeasureLength(song, kLongestMeasured_ns);
+    const Measured measured = measure_length(song, kLongestMeasured_ns);
     if (measured.status != 0) return measured.status;
     total_ns = measured.length_ns;
   }
@@ -227,10 +227,10 @@ int Play(const Options& options, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int PlayLive(const Options& options, std::ostream& out, std::ostream& err) {
+int play_live(const Options& options, std::ostream& out, std::ostream& err) {
   // Every way out goes through the destructors, which give the terminal back.
   try {
-    return Play(options, out, err);
+    return play(options, out, err);
   } catch (const std::exception& e) {
     err << "\nirvplay: " << e.what() << "\n";
     return host::kHostFailureStatus;

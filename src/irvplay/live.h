@@ -11,6 +11,6 @@ namespace irvplay {
 // Ctrl+C / SIGTERM; shows a progress line when standard error is a terminal. Returns
 // the exit status: 0, 1 when the module or the speakers cannot play, 128 + the
 // signal's number after a stop signal.
-int PlayLive(const Options& options, std::ostream& out, std::ostream& err);
+int play_live(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace irvplay

@@ -15,7 +15,7 @@ constexpr uint16_t kDefaultDacPort = 0x378;
 constexpr uint32_t kMinRate_hz = 50;  // one sequencer tick needs at least one sample
 constexpr double kMaxSeconds = 24 * 3600;
 
-uint16_t ParsePort(const std::string& text) {
+uint16_t parse_port(const std::string& text) {
   std::string digits = text;
   if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) digits = digits.substr(2);
   if (digits.empty() || digits.size() > 4 ||
@@ -27,7 +27,7 @@ uint16_t ParsePort(const std::string& text) {
   return port;
 }
 
-uint16_t ParseRate(const std::string& text) {
+uint16_t parse_rate(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
       text.size() > 5) {
     throw host::UsageError("--rate takes a whole number of hertz, not '" + text + "'");
@@ -39,7 +39,7 @@ uint16_t ParseRate(const std::string& text) {
   return static_cast<uint16_t>(rate);
 }
 
-double ParseSeconds(const std::string& text) {
+double parse_seconds(const std::string& text) {
   char* end = nullptr;
   errno = 0;
   const double seconds = std::strtod(text.c_str(), &end);
@@ -57,9 +57,9 @@ uint16_t Options::device_port() const {
   return device == Device::kSoundBlaster ? kDefaultSbPort : kDefaultDacPort;
 }
 
-Options ParseOptions(const std::vector<std::string>& args) {
+Options parse_options(const std::vector<std::string>& args) {
   Options options;
-  bool haveFile = false;
+  bool have_file = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const auto value = [&]() -> const std::string& {
@@ -78,30 +78,30 @@ Options ParseOptions(const std::vector<std::string>& args) {
         throw host::UsageError("--device is sb or dac, not '" + device + "'");
       }
     } else if (arg == "--port") {
-      options.port = ParsePort(value());
+      options.port = parse_port(value());
     } else if (arg == "--rate") {
-      options.rate_hz = ParseRate(value());
+      options.rate_hz = parse_rate(value());
     } else if (arg == "--wav") {
       options.wav_path = value();
       if (options.wav_path.empty()) throw host::UsageError("--wav needs a file name");
     } else if (arg == "--seconds") {
-      options.seconds = ParseSeconds(value());
+      options.seconds = parse_seconds(value());
     } else if (arg == "--trace-rows") {
       options.trace_rows = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw host::UsageError("unknown option " + arg);
-    } else if (haveFile) {
+    } else if (have_file) {
       throw host::UsageError("one module file only (" + options.file + ", " + arg + ")");
     } else {
       options.file = arg;
-      haveFile = true;
+      have_file = true;
     }
   }
-  if (!options.help && !haveFile) throw host::UsageError("no module file given");
+  if (!options.help && !have_file) throw host::UsageError("no module file given");
   return options;
 }
 
-std::string UsageText() {
+std::string usage_text() {
   return "usage: irvplay FILE [--device sb|dac] [--port HEX] [--rate HZ] [--wav OUT]\n"
          "               [--seconds S] [--trace-rows]\n"
          "Plays a four-channel MOD file on the virtual PC through the Sound Blaster (sb,\n"

@@ -25,8 +25,8 @@ struct Options {
 
 // Parses the arguments after the program name; throws host::UsageError naming the
 // problem.
-Options ParseOptions(const std::vector<std::string>& args);
+Options parse_options(const std::vector<std::string>& args);
 
-std::string UsageText();
+std::string usage_text();
 
 }  // namespace irvplay

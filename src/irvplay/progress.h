@@ -24,12 +24,12 @@ struct Progress {
 };
 
 // M:SS, or H:MM:SS from an hour on; whole seconds, rounded down.
-std::string FormatClock(int64_t ns);
+std::string format_clock(int64_t ns);
 
 // "NAME  order O/N  pattern P  row R  M:SS / M:SS" (without the total when it is not
 // known; O as wide as N, P and R two wide), at most `columns` characters wide (0: no
 // limit): a long name is shortened first, with "..." at its end, then left out.
-std::string ProgressLine(const Progress& progress, size_t columns);
+std::string progress_line(const Progress& progress, size_t columns);
 
 // The rows the player reached, handed out as the listener hears them: the speakers
 // play behind the player by what is queued for them.

@@ -18,7 +18,7 @@ namespace {
 constexpr int64_t kStep_ns = 10'000'000;
 
 // As fast as the machine goes: the device's level at every timer period, to a file.
-int RenderWav(const Options& options, std::ostream& out, std::ostream& err) {
+int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   Song song(options, err);
   if (const int status = song.start(options.trace_rows ? &out : nullptr, false); status != 0) {
     return status;
@@ -46,21 +46,21 @@ int RenderWav(const Options& options, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options options;
   try {
-    options = ParseOptions(args);
+    options = parse_options(args);
   } catch (const host::UsageError& e) {
     err << "irvplay: " << e.what() << "\n";
     return host::kUsageExitStatus;
   }
   if (options.help) {
-    out << UsageText();
+    out << usage_text();
     return 0;
   }
-  if (!options.wav_path.empty()) return RenderWav(options, out, err);
+  if (!options.wav_path.empty()) return render_wav(options, out, err);
 #ifdef IRV_WINDOW
-  return PlayLive(options, out, err);
+  return play_live(options, out, err);
 #else
   err << "irvplay: this build cannot play to the speakers (it has no SDL2); use --wav OUT\n";
   return host::kUsageExitStatus;

@@ -11,6 +11,6 @@
 namespace irvplay {
 
 // Runs irvplay with the arguments after the program name; returns the exit status.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace irvplay

@@ -25,7 +25,7 @@ constexpr int64_t kMeasureStep_ns = 10'000'000;
 Song* g_playing = nullptr;
 
 // Why the loader may have refused the file, from its own bytes.
-std::string RefusalReason(const std::filesystem::path& path) {
+std::string refusal_reason(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, 1084> head{};
   in.read(head.data(), head.size());
@@ -33,8 +33,8 @@ std::string RefusalReason(const std::filesystem::path& path) {
   if (signature == "6CHN" || signature == "8CHN" || signature == "FLT8") {
     return "not a four-channel module (" + signature + ")";
   }
-  const bool has31 = signature == "M.K." || signature == "FLT4";
-  if (head[has31 ? 950 : 470] == 0) return "the song has no orders";
+  const bool has_31_samples = signature == "M.K." || signature == "FLT4";
+  if (head[has_31_samples ? 950 : 470] == 0) return "the song has no orders";
   return "the module does not fit in the 560 KB of memory";
 }
 
@@ -47,7 +47,7 @@ class Song::PaddedCopy {
   PaddedCopy(const std::filesystem::path& file, std::ostream& err) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const uint64_t needed = ModuleBytes(bytes);
+    const uint64_t needed = module_bytes(bytes);
     if (needed <= bytes.size()) return;
     std::string pattern = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return;
@@ -71,23 +71,23 @@ class Song::PaddedCopy {
  private:
   // The size the module's headers promise, or 0 when more than sample data is missing
   // (or the file is too short to say).
-  static uint64_t ModuleBytes(const std::vector<char>& b) {
+  static uint64_t module_bytes(const std::vector<char>& b) {
     if (b.size() < 1084) return 0;
     const auto byte = [&](size_t i) { return static_cast<uint8_t>(b[i]); };
     const std::string signature(b.data() + 1080, 4);
     const int samples = (signature == "M.K." || signature == "FLT4") ? 31 : 15;
     const size_t orders = 20 + 30 * samples + 2;
-    uint8_t maxPattern = 0;
-    for (size_t i = 0; i < 128; ++i) maxPattern = std::max(maxPattern, byte(orders + i));
-    const uint64_t patternsEnd =
-        orders + 128 + (samples == 31 ? 4 : 0) + (maxPattern + 1) * 1024ULL;
-    if (b.size() < patternsEnd) return 0;
+    uint8_t max_pattern = 0;
+    for (size_t i = 0; i < 128; ++i) max_pattern = std::max(max_pattern, byte(orders + i));
+    const uint64_t patterns_end =
+        orders + 128 + (samples == 31 ? 4 : 0) + (max_pattern + 1) * 1024ULL;
+    if (b.size() < patterns_end) return 0;
     uint64_t data = 0;
     for (int i = 0; i < samples; ++i) {
       const size_t h = 20 + 30 * static_cast<size_t>(i);
       data += ((byte(h + 22) << 8) | byte(h + 23)) * 2ULL;
     }
-    return patternsEnd + data;
+    return patterns_end + data;
   }
   std::filesystem::path folder_;
 };
@@ -139,7 +139,7 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   }
   try {
     if (!player::LoadModule(name())) {
-      err_ << "irvplay: " << options_.file << ": " << RefusalReason(path_) << "\n";
+      err_ << "irvplay: " << options_.file << ": " << refusal_reason(path_) << "\n";
       return kRefused;
     }
   } catch (const pc::ProgramEnd& end) {
@@ -149,7 +149,7 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   }
 
   g_playing = this;
-  player::state.rowTickHook = &Song::OnRowTick;
+  player::state.rowTickHook = &Song::on_row_tick;
   if (!sound::StartMusic(options_.rate_hz)) {
     finish();
     err_ << "irvplay: the Sound Blaster plays at most 44000 Hz\n";
@@ -165,7 +165,7 @@ void Song::finish() {
   sound::StopMusic();
 }
 
-void Song::OnRowTick(bool order_started) {
+void Song::on_row_tick(bool order_started) {
   if (g_playing != nullptr) g_playing->on_row(order_started);
 }
 
@@ -235,7 +235,7 @@ int Song::order_count() const {
   return player::state.SongLength;
 }
 
-Measured MeasureLength(Song& song, int64_t max_ns) {
+Measured measure_length(Song& song, int64_t max_ns) {
   Measured measured;
   measured.status = song.start(nullptr, false);
   if (measured.status != 0) return measured;

@@ -56,7 +56,7 @@ class Song {
 
  private:
   class PaddedCopy;
-  static void OnRowTick(bool order_started);
+  static void on_row_tick(bool order_started);
   void on_row(bool order_started);
   void stop_at(pc::time_ns at_ns);
 
@@ -84,6 +84,6 @@ struct Measured {
   int status = 0;
   std::optional<int64_t> length_ns;
 };
-Measured MeasureLength(Song& song, int64_t max_ns);
+Measured measure_length(Song& song, int64_t max_ns);
 
 }  // namespace irvplay

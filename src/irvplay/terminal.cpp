@@ -22,7 +22,7 @@ volatile std::sig_atomic_t g_changed = 0;
 volatile std::sig_atomic_t g_resumed = 0;
 struct sigaction g_old_suspend {};
 
-void TakeOver() {
+void take_over() {
   termios keys = g_saved;
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // Ctrl+C still signals
   keys.c_cc[VMIN] = 0;
@@ -30,16 +30,16 @@ void TakeOver() {
   if (::tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0) g_changed = 1;
 }
 
-void GiveBack() {
+void give_back() {
   if (g_changed != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
   g_changed = 0;
 }
 
-extern "C" void OnSuspend(int);
+extern "C" void on_suspend(int);
 
-void CatchSuspend() {
+void catch_suspend() {
   struct sigaction action {};
-  action.sa_handler = OnSuspend;
+  action.sa_handler = on_suspend;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTSTP, &action, nullptr);
@@ -47,24 +47,24 @@ void CatchSuspend() {
 
 // Ctrl+Z: the shell gets its terminal back as it was and the program stops, by the
 // signal's default action; when it goes on (fg), it takes the terminal again.
-extern "C" void OnSuspend(int) {
+extern "C" void on_suspend(int) {
   const int saved_errno = errno;
-  GiveBack();
+  give_back();
   std::signal(SIGTSTP, SIG_DFL);
   sigset_t suspend;
   sigemptyset(&suspend);
   sigaddset(&suspend, SIGTSTP);
   ::pthread_sigmask(SIG_UNBLOCK, &suspend, nullptr);
   std::raise(SIGTSTP);
-  CatchSuspend();
-  TakeOver();
+  catch_suspend();
+  take_over();
   g_resumed = 1;
   errno = saved_errno;
 }
 
 }  // namespace
 
-bool AsksToStop(std::string_view typed) {
+bool asks_to_stop(std::string_view typed) {
   for (size_t i = 0; i < typed.size(); ++i) {
     const char c = typed[i];
     if (c == 'q' || c == 'Q') return true;
@@ -82,8 +82,8 @@ KeyboardTerminal::KeyboardTerminal() {
   if (::isatty(STDIN_FILENO) == 0 || ::tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
   g_resumed = 0;
   ::sigaction(SIGTSTP, nullptr, &g_old_suspend);
-  CatchSuspend();
-  TakeOver();
+  catch_suspend();
+  take_over();
   active_ = true;
   reading_ = true;
 }
@@ -95,7 +95,7 @@ KeyboardTerminal::~KeyboardTerminal() {
 void KeyboardTerminal::restore() {
   if (!active_) return;
   ::sigaction(SIGTSTP, &g_old_suspend, nullptr);
-  GiveBack();
+  give_back();
   active_ = false;
   reading_ = false;
 }
@@ -120,10 +120,10 @@ bool KeyboardTerminal::wait_for_stop_key(int wait_ms) {
   char typed[64];
   const ssize_t n = ::read(STDIN_FILENO, typed, sizeof typed);
   if (n < 0 && errno != EINTR && errno != EAGAIN) reading_ = false;
-  return n > 0 && AsksToStop(std::string_view(typed, static_cast<size_t>(n)));
+  return n > 0 && asks_to_stop(std::string_view(typed, static_cast<size_t>(n)));
 }
 
-int TerminalColumns(int fd) {
+int terminal_columns(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;

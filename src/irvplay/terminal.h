@@ -9,7 +9,7 @@ namespace irvplay {
 
 // True when the bytes read from the terminal hold a key that stops play: q, Q, or
 // Esc on its own (not the start of an arrow key's or function key's sequence).
-bool AsksToStop(std::string_view typed);
+bool asks_to_stop(std::string_view typed);
 
 class KeyboardTerminal {
  public:
@@ -35,6 +35,6 @@ class KeyboardTerminal {
 };
 
 // The width of the terminal on file descriptor fd, or 0 when it is not known.
-int TerminalColumns(int fd);
+int terminal_columns(int fd);
 
 }  // namespace irvplay
