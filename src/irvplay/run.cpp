@@ -3,10 +3,12 @@
 #include <optional>
 
 #include "host/capture/level_sampler.h"
+#include "host/capture/wav_writer.h"
 #include "host/usage_error.h"
 #include "irvplay/options.h"
 #include "irvplay/song.h"
 #include "platform/pc.h"
+#include "platform/pit.h"
 #ifdef IRV_WINDOW
 #include "irvplay/live.h"
 #endif
@@ -14,6 +16,8 @@
 namespace irvplay {
 
 namespace {
+
+using host::LevelSampler;
 
 constexpr int64_t kStep_ns = 10'000'000;
 
@@ -31,13 +35,23 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
     playing = song.advance(kStep_ns);
     if (song.started()) {
       if (!sampler) {
-        sampler.emplace(song.first_tick_ns(), TimerDivisor(options.rate_hz), source->level);
+        // From the first tick on, the timer counts the period the music set.
+        sampler.emplace(song.first_tick_ns(), pc::pit().period_ticks(), source->level);
       }
       sampler->take(*source, song.sound_until_ns(), samples);
     }
   }
+  // The timer's rate, read before finish() sets the timer back.
+  const uint32_t rate_hz =
+      host::timer_rate_hz(sampler ? sampler->period_ticks() : pc::pit().period_ticks());
   song.finish();
-  if (!WriteWav8(options.wav_path, RealRate_hz(options.rate_hz), samples)) {
+  host::WavWriter wav;
+  bool written = wav.open(options.wav_path, static_cast<int>(rate_hz), 1, host::SampleWidth::k8Bit);
+  if (written) {
+    wav.write(samples);
+    written = wav.close();
+  }
+  if (!written) {
     err << "irvplay: cannot write " << options.wav_path << "\n";
     return host::kHostFailureStatus;
   }

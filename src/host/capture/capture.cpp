@@ -21,7 +21,8 @@ std::string Capture::open() {
       return "cannot create frames folder '" + options_.frames_dir + "'";
     }
   }
-  if (!options_.wav_path.empty() && !wav_.open(options_.wav_path, kSpeakerRate_hz, 2)) {
+  if (!options_.wav_path.empty() &&
+      !wav_.open(options_.wav_path, kSpeakerRate_hz, 2, SampleWidth::k16Bit)) {
     return "cannot write WAV file '" + options_.wav_path + "'";
   }
   if (!options_.video_path.empty()) {

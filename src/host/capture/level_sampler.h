@@ -1,20 +1,19 @@
-// What the sound device played, one byte per output sample: the device's level
-// read once in the middle of every timer period.
+// What a sound device played, one byte per output sample: the device's level read
+// once in the middle of every period of the timer that drives it (irvplay's render).
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "platform/audio_out.h"
 
-namespace irvplay {
+namespace host {
 
 class LevelSampler {
  public:
-  // The first sample interrupt came at first_ns; the timer counts `divisor` clock
-  // ticks per sample.
-  LevelSampler(pc::time_ns first_ns, uint32_t divisor, uint8_t level);
+  // The first sample interrupt came at first_ns; the timer counts `period_ticks`
+  // clock ticks per sample.
+  LevelSampler(pc::time_ns first_ns, uint32_t period_ticks, uint8_t level);
 
   // Takes the source's pending level changes and appends the level of every sample
   // whose reading time lies before until_ns.
@@ -22,10 +21,11 @@ class LevelSampler {
 
   // The reading time of sample k: half a period after its interrupt.
   pc::time_ns sample_time(int64_t k) const;
+  uint32_t period_ticks() const { return period_ticks_; }
 
  private:
   pc::time_ns first_ns_;
-  uint32_t divisor_;
+  uint32_t period_ticks_;
   uint8_t level_;
   int64_t next_ = 0;                     // the next sample to read
   pc::time_ns next_ns_ = 0;              // its reading time, and the part of a nanosecond beyond it
@@ -34,11 +34,8 @@ class LevelSampler {
   size_t pending_pos_ = 0;
 };
 
-// The timer's real rate for a requested rate, to whole hertz (15104 for 15000).
-uint32_t TimerDivisor(uint16_t rate_hz);
-uint32_t RealRate_hz(uint16_t rate_hz);
+// The rate of a timer counting period_ticks clock ticks, to whole hertz (15104 for
+// the 79 ticks of a timer set for 15000 Hz).
+uint32_t timer_rate_hz(uint32_t period_ticks);
 
-// An 8-bit unsigned mono WAV file. False when it cannot be written.
-bool WriteWav8(const std::string& path, uint32_t rate_hz, const std::vector<uint8_t>& samples);
-
-}  // namespace irvplay
+}  // namespace host
