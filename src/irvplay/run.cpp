@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "host/capture/level_sampler.h"
-#include "host/capture/wav_writer.h"
 #include "host/usage_error.h"
 #include "irvplay/options.h"
 #include "irvplay/song.h"
@@ -41,17 +40,9 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
       sampler->take(*source, song.sound_until_ns(), samples);
     }
   }
-  // The timer's rate, read before finish() sets the timer back.
-  const uint32_t rate_hz =
-      host::timer_rate_hz(sampler ? sampler->period_ticks() : pc::pit().period_ticks());
+  const uint32_t period_ticks = pc::pit().period_ticks();  // before finish() resets the timer
   song.finish();
-  host::WavWriter wav;
-  bool written = wav.open(options.wav_path, static_cast<int>(rate_hz), 1, host::SampleWidth::k8Bit);
-  if (written) {
-    wav.write(samples);
-    written = wav.close();
-  }
-  if (!written) {
+  if (!host::write_levels_wav(options.wav_path, period_ticks, samples)) {
     err << "irvplay: cannot write " << options.wav_path << "\n";
     return host::kHostFailureStatus;
   }

@@ -1,5 +1,6 @@
 #include "host/capture/level_sampler.h"
 
+#include "host/capture/wav_writer.h"
 #include "platform/pit.h"
 
 namespace host {
@@ -47,6 +48,16 @@ void LevelSampler::take(pc::AudioSource& source, pc::time_ns until_ns, std::vect
     }
   }
   source.level = level_;
+}
+
+bool write_levels_wav(const std::string& path, uint32_t period_ticks,
+                      const std::vector<uint8_t>& levels) {
+  WavWriter wav;
+  if (!wav.open(path, static_cast<int>(timer_rate_hz(period_ticks)), 1, SampleWidth::k8Bit)) {
+    return false;
+  }
+  wav.write(levels);
+  return wav.close();
 }
 
 }  // namespace host

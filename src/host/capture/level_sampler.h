@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/audio_out.h"
@@ -21,7 +22,6 @@ class LevelSampler {
 
   // The reading time of sample k: half a period after its interrupt.
   pc::time_ns sample_time(int64_t k) const;
-  uint32_t period_ticks() const { return period_ticks_; }
 
  private:
   pc::time_ns first_ns_;
@@ -37,5 +37,10 @@ class LevelSampler {
 // The rate of a timer counting period_ticks clock ticks, to whole hertz (15104 for
 // the 79 ticks of a timer set for 15000 Hz).
 uint32_t timer_rate_hz(uint32_t period_ticks);
+
+// The levels as an 8-bit unsigned mono WAV file at the rate of a timer counting
+// period_ticks. False when it cannot be written.
+bool write_levels_wav(const std::string& path, uint32_t period_ticks,
+                      const std::vector<uint8_t>& levels);
 
 }  // namespace host
