@@ -1,4 +1,4 @@
-// The module player through the speakers (builds with the SDL2 window host only).
+// The module player through the speakers (built only with SDL2, as the window is).
 #pragma once
 
 #include <ostream>
