@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/frame_scaler.h"
+#include "host/picture/frame_scaler.h"
 #include "platform/bios_video.h"
 #include "platform/pc.h"
 

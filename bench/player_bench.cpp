@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/irvplay_run.h"
+#include "irvplay/run.h"
 #include "platform/pc.h"
 #include "player/mod_loader.h"
 #include "player/player_state.h"
@@ -80,7 +80,7 @@ void BM_IrvplayRender(benchmark::State& state) {
   const std::string wav = (kTemp / "player_bench_irvplay.wav").string();
   for (auto _ : state) {
     std::ostringstream out, err;
-    if (irvplay::Run({kSong.string(), "--wav", wav}, out, err) != 0) {
+    if (irvplay::run({kSong.string(), "--wav", wav}, out, err) != 0) {
       return state.SkipWithError(err.str().c_str());
     }
   }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/audio_pacer.h"
+#include "host/window/audio_pacer.h"
 
 namespace {
 

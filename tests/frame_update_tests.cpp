@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_diff.h"
-#include "host/frame_scaler.h"
+#include "host/picture/frame_scaler.h"
+#include "host/window/frame_diff.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "host/irvplay_progress.h"
-#include "host/irvplay_run.h"
-#include "host/irvplay_song.h"
-#include "host/irvplay_terminal.h"
+#include "irvplay/progress.h"
+#include "irvplay/run.h"
+#include "irvplay/song.h"
+#include "irvplay/terminal.h"
 #include "player_fixture.h"
 #include "process_helpers.h"
 
@@ -52,7 +52,7 @@ TEST(IrvplayProgress, ClockShowsMinutesAndHours) {
       {(10 * 3600 + 62) * kSecond_ns, "10:01:02"},
       {-5 * kSecond_ns, "0:00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(irvplay::FormatClock(c.ns), c.text) << c.ns;
+  for (const auto& c : cases) EXPECT_EQ(irvplay::format_clock(c.ns), c.text) << c.ns;
 }
 
 TEST(IrvplayProgress, LineFitsTheTerminal) {
@@ -91,7 +91,7 @@ TEST(IrvplayProgress, LineFitsTheTerminal) {
        "\xc3\xa9t\xc3\xa9 \xc3\xa0 P...  order  3/22  pattern  5  row  7  0:42 / 2:45"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(irvplay::ProgressLine(c.progress, c.columns), c.line) << c.columns;
+    EXPECT_EQ(irvplay::progress_line(c.progress, c.columns), c.line) << c.columns;
   }
 }
 
@@ -129,7 +129,7 @@ TEST(IrvplayKeys, QAndALoneEscStopButKeySequencesDoNot) {
       {" \n\r", false},     {"\x1b[15~q", false}, {"\x1b[Bxq", false}, {"p", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(irvplay::AsksToStop(c.typed), c.stops) << testing::PrintToString(c.typed);
+    EXPECT_EQ(irvplay::asks_to_stop(c.typed), c.stops) << testing::PrintToString(c.typed);
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(IrvplayLengthTest, MeasuredFromTheFirstTickToTheRepeat) {
     std::ostringstream err;
     irvplay::Song song(options, err);
     const irvplay::Measured measured =
-        irvplay::MeasureLength(song, static_cast<int64_t>(c.max_s * 1e9));
+        irvplay::measure_length(song, static_cast<int64_t>(c.max_s * 1e9));
     ASSERT_EQ(measured.status, 0) << c.name << err.str();
     if (c.length_s == 0) {
       EXPECT_FALSE(measured.length_ns) << c.name;
@@ -182,7 +182,7 @@ TEST_F(IrvplayLengthTest, ARefusedModuleSaysWhy) {
   options.file = (modtest::TempFolder() / "eight.mod").string();
   std::ostringstream err;
   irvplay::Song song(options, err);
-  EXPECT_EQ(irvplay::MeasureLength(song, kSecond_ns).status, irvplay::kRefused);
+  EXPECT_EQ(irvplay::measure_length(song, kSecond_ns).status, irvplay::kRefused);
   EXPECT_NE(err.str().find("not a four-channel module"), std::string::npos) << err.str();
 }
 
@@ -237,7 +237,7 @@ TEST_F(IrvplayLiveRun, PlaysWhatTheDevicePlaysToTheSpeakers) {
   std::ostringstream wav_out, wav_err;
   const std::string wav = (dir_ / "song.wav").string();
   ASSERT_EQ(
-      irvplay::Run({song_, "--seconds", "1.5", "--trace-rows", "--wav", wav}, wav_out, wav_err), 0)
+      irvplay::run({song_, "--seconds", "1.5", "--trace-rows", "--wav", wav}, wav_out, wav_err), 0)
       << wav_err.str();
   EXPECT_EQ(out, wav_out.str());
   const std::string wav_bytes = read_file(wav);

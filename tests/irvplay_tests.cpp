@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/irvplay_run.h"
+#include "irvplay/run.h"
 #include "player_fixture.h"
 
 namespace {
@@ -18,7 +18,7 @@ struct Result {
 
 Result RunIrvplay(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  const int status = irvplay::Run(args, out, err);
+  const int status = irvplay::run(args, out, err);
   return {status, out.str(), err.str()};
 }
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_scaler.h"
-#include "host/video_export.h"
+#include "host/capture/video_export.h"
+#include "host/picture/frame_scaler.h"
 #include "process_helpers.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/letterbox.h"
-#include "host/sdl_keys.h"
+#include "host/picture/letterbox.h"
+#include "host/window/sdl_keys.h"
 #include "machine_fixture.h"
 #include "process_helpers.h"
 

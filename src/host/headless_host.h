@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/capture.h"
+#include "host/capture/capture.h"
 #include "host/host_schedule.h"
 #include "host/options.h"
 #include "host/program_runner.h"

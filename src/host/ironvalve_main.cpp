@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "driver/ironvalve.h"
+#include "host/capture/video_export.h"
 #include "host/headless_host.h"
 #include "host/options.h"
 #include "host/recording_script.h"
 #include "host/usage_error.h"
-#include "host/video_export.h"
 #ifdef IRV_WINDOW
-#include "host/sdl_window_host.h"
+#include "host/window/sdl_window_host.h"
 #endif
 
 namespace {

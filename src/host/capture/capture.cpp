@@ -1,0 +1,114 @@
+#include "host/capture/capture.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "host/capture/png_writer.h"
+
+namespace host {
+
+Capture::Capture(const Options& options, bool want_audio)
+    : options_(options), want_audio_(want_audio) {}
+
+std::string Capture::open() {
+  if (!trace_.open(options_.trace_path)) {
+    return "cannot write trace file '" + options_.trace_path + "'";
+  }
+  if (!options_.frames_dir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options_.frames_dir, error);
+    if (!std::filesystem::is_directory(options_.frames_dir)) {
+      return "cannot create frames folder '" + options_.frames_dir + "'";
+    }
+  }
+  if (!options_.wav_path.empty() &&
+      !wav_.open(options_.wav_path, kSpeakerRate_hz, 2, SampleWidth::k16Bit)) {
+    return "cannot write WAV file '" + options_.wav_path + "'";
+  }
+  if (!options_.video_path.empty()) {
+    if (std::string error = video_.open(options_.video_path, kSpeakerRate_hz); !error.empty()) {
+      return error;
+    }
+  }
+  return {};
+}
+
+void Capture::start() {
+  mix_ = std::make_unique<SpeakerMix>(kSpeakerRate_hz);
+  frame_stamp_.reset();
+  // Frame 0 begins at power-on, inside the machine's reset, before any host sees a
+  // retrace: it is the screen the program starts from.
+  write_frame(0);
+}
+
+const pc::Frame& Capture::frame() {
+  const pc::PictureStamp stamp = pc::picture_stamp();
+  if (frame_stamp_ != stamp) {
+    pc::render_frame(frame_);
+    frame_stamp_ = stamp;
+    ++frame_version_;
+  }
+  return frame_;
+}
+
+void Capture::on_retrace(uint64_t index) {
+  drain_audio();
+  write_frame(index);
+}
+
+void Capture::write_frame(uint64_t index) {
+  if (video_.is_open()) {
+    const pc::Frame& f = frame();
+    video_.add_frame(f.rgb.data(), f.width, f.height);
+  }
+  if (options_.frames_dir.empty() || index < options_.first_frame || index > options_.last_frame ||
+      index < next_frame_ || !error_.empty()) {
+    return;
+  }
+  next_frame_ = index + 1;
+  const pc::Frame& f = frame();
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(index));
+  const std::string path = (std::filesystem::path(options_.frames_dir) / name).string();
+  if (!write_png(path, f.width, f.height, f.rgb)) error_ = "cannot write frame '" + path + "'";
+}
+
+void Capture::drain_audio() {
+  audio_.clear();
+  if (!mix_) return;
+  if (!want_audio_ && !wav_.is_open() && !video_.is_open()) {
+    mix_->discard();  // nobody listens: keep the devices' event lists short
+    return;
+  }
+  mix_->drain(pc::now_ns(), audio_);
+  wav_.write(audio_);
+  video_.add_audio(audio_);
+}
+
+std::string Capture::start_video(const std::string& path) {
+  if (video_.is_open()) return "already recording";
+  return video_.open(path, kSpeakerRate_hz);
+}
+
+std::string Capture::stop_video() {
+  return video_.close();
+}
+
+std::string Capture::finish() {
+  drain_audio();
+  std::string error = error_;
+  if (video_.is_open()) {
+    if (std::string video_error = video_.close(); !video_error.empty() && error.empty()) {
+      error = video_error;
+    }
+  }
+  if (wav_.is_open() && !wav_.close() && error.empty()) {
+    error = "cannot write WAV file '" + options_.wav_path + "'";
+  }
+  if (!trace_.close() && error.empty()) {
+    error = "cannot write trace file '" + options_.trace_path + "'";
+  }
+  return error;
+}
+
+}  // namespace host

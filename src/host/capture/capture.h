@@ -1,0 +1,68 @@
+// What a host writes while the program runs, whichever host it is: the trace, PNG
+// frames, the speakers' sound (as WAV, and for the window's audio device) and video.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/capture/trace_sink.h"
+#include "host/capture/video_export.h"
+#include "host/capture/wav_writer.h"
+#include "host/options.h"
+#include "host/speaker_mix.h"
+#include "platform/vga.h"
+
+namespace host {
+
+class Capture {
+ public:
+  // want_audio: someone (the window's audio device) takes the samples of every
+  // retrace even without --wav or --video.
+  Capture(const Options& options, bool want_audio);
+
+  // Creates the output files and folders and starts ffmpeg for --video; "" when all
+  // is well, else the message.
+  std::string open();
+  // After the machine's reset: frame 0 (the screen the program starts from).
+  void start();
+  // At every retrace: frame `index` and the sound up to now. The new samples (48 kHz
+  // stereo) are left in audio().
+  void on_retrace(uint64_t index);
+  void on_trace(const std::string& line) { trace_.write(line); }
+  const std::vector<int16_t>& audio() const { return audio_; }
+  // The frame rendered at the last retrace (rendered on demand when no output needed it,
+  // and only when the card's picture may have changed).
+  const pc::Frame& frame();
+  // Moves on each time frame() renders afresh.
+  uint64_t frame_version() const { return frame_version_; }
+
+  // Video recording started or stopped while running (the window's hot key).
+  std::string start_video(const std::string& path);
+  std::string stop_video();
+  bool recording() const { return video_.is_open(); }
+
+  // After the program ended: the last sound, files closed. "" or what failed.
+  std::string finish();
+
+ private:
+  void drain_audio();
+  void write_frame(uint64_t index);
+
+  Options options_;
+  bool want_audio_;
+  TraceSink trace_;
+  WavWriter wav_;
+  VideoExport video_;
+  std::unique_ptr<SpeakerMix> mix_;
+  std::vector<int16_t> audio_;
+  pc::Frame frame_;
+  std::optional<pc::PictureStamp> frame_stamp_;  // of the picture in frame_
+  uint64_t frame_version_ = 0;
+  uint64_t next_frame_ = 0;  // PNG frames before it are written already
+  std::string error_;
+};
+
+}  // namespace host

@@ -1,0 +1,80 @@
+// A video file written through the ffmpeg command: raw RGB frames on one pipe and
+// 16-bit stereo PCM on another, at the VGA's 70.086 frames per second.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/picture/frame_scaler.h"
+
+namespace host {
+
+inline constexpr int kVideoWidth = 1440;
+inline constexpr int kVideoHeight = 1080;
+
+// Whether the ffmpeg command can be found on the PATH.
+bool ffmpeg_available();
+
+// ffmpeg's arguments for a file: H.264 + AAC in MP4 (and MOV/M4V), FFV1 + FLAC in
+// MKV, VP9 + Opus in WebM; anything else is left to ffmpeg's defaults for the
+// extension.
+std::vector<std::string> ffmpeg_arguments(const std::string& path, int width, int height,
+                                          int audio_rate_hz);
+
+class VideoExport {
+ public:
+  VideoExport() = default;
+  VideoExport(const VideoExport&) = delete;
+  VideoExport& operator=(const VideoExport&) = delete;
+  ~VideoExport();
+
+  // Starts ffmpeg; "" when it runs, else the message.
+  std::string open(const std::string& path, int audio_rate_hz, int width = kVideoWidth,
+                   int height = kVideoHeight);
+  bool is_open() const { return pid_ > 0; }
+  // One frame at its native size, scaled to the video's size.
+  void add_frame(const uint8_t* rgb, int width, int height);
+  // Interleaved stereo samples.
+  void add_audio(const std::vector<int16_t>& stereo);
+  // Ends the streams and waits for ffmpeg; "" when the file was written.
+  std::string close();
+  uint64_t frames() const { return frames_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  // Writes what is pending on both pipes, waiting while either has more than
+  // `limit` bytes pending.
+  void pump(size_t limit);
+
+  std::string path_;
+  pid_t pid_ = -1;
+  int width_ = 0, height_ = 0;
+  FrameScaler scaler_;
+  std::vector<uint8_t> source_;  // the last frame scaled, at its own size
+  int source_w_ = 0, source_h_ = 0;
+  std::vector<uint8_t> scaled_;
+  // Bytes on their way to one of ffmpeg's pipes: whole buffers in order, the first
+  // one written up to `sent`. Emptied buffers are kept for reuse.
+  struct Pending {
+    int fd = -1;
+    std::deque<std::vector<uint8_t>> buffers;
+    size_t sent = 0;
+    size_t bytes = 0;  // not yet written
+    std::vector<std::vector<uint8_t>> spare;
+    std::vector<uint8_t> take_spare();
+    void push(std::vector<uint8_t> buffer);
+    // Writes what the pipe takes now; false when the pipe is broken.
+    bool write_some();
+    void clear();
+  };
+  Pending video_;
+  Pending audio_;
+  uint64_t frames_ = 0;
+  bool broken_ = false;
+};
+
+}  // namespace host

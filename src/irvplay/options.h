@@ -1,0 +1,32 @@
+// The command line of `irvplay`, the module player on the virtual PC.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace irvplay {
+
+enum class Device { kSoundBlaster, kPortDac };
+
+struct Options {
+  std::string file;
+  Device device = Device::kSoundBlaster;
+  std::optional<uint16_t> port;  // the device's default when not given
+  uint16_t rate_hz = 15000;
+  std::string wav_path;  // "" without --wav
+  std::optional<double> seconds;
+  bool trace_rows = false;
+  bool help = false;
+
+  uint16_t device_port() const;
+};
+
+// Parses the arguments after the program name; throws host::UsageError naming the
+// problem.
+Options parse_options(const std::vector<std::string>& args);
+
+std::string usage_text();
+
+}  // namespace irvplay

@@ -1,0 +1,75 @@
+#include "irvplay/progress.h"
+
+#include <cstdio>
+
+namespace irvplay {
+
+namespace {
+
+constexpr const char* kEllipsis = "...";
+
+// Characters on the screen: every byte that does not continue a UTF-8 sequence.
+size_t screen_columns(const std::string& text) {
+  size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// The first `columns` characters of text, never cutting a UTF-8 sequence.
+std::string first_columns(const std::string& text, size_t columns) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == columns) {
+      return text.substr(0, i);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string format_clock(int64_t ns) {
+  const int64_t s = ns < 0 ? 0 : ns / 1'000'000'000;
+  char text[32];
+  if (s >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60),
+                  static_cast<long long>(s % 60));
+  }
+  return text;
+}
+
+std::string progress_line(const Progress& progress, size_t columns) {
+  char where[96];
+  // Fixed widths, so the fields stand still as the numbers grow.
+  const int order_width = static_cast<int>(std::to_string(progress.order_count).size());
+  std::snprintf(where, sizeof where, "  order %*d/%d  pattern %2d  row %2d  ", order_width,
+                progress.order, progress.order_count, progress.pattern, progress.row);
+  std::string tail = where + format_clock(progress.elapsed_ns);
+  if (progress.total_ns) tail += " / " + format_clock(*progress.total_ns);
+  const std::string& name = progress.name;
+  const size_t tail_columns = screen_columns(tail);
+  if (columns == 0 || screen_columns(name) + tail_columns <= columns) return name + tail;
+  const size_t ellipsis = screen_columns(kEllipsis);
+  if (tail_columns + ellipsis <= columns) {
+    return first_columns(name, columns - tail_columns - ellipsis) + kEllipsis + tail;
+  }
+  // Narrower still: the numbers without the name, cut at the edge so they never wrap.
+  return first_columns(tail.substr(2), columns);
+}
+
+void HeardRows::add(const std::vector<RowEvent>& rows) {
+  pending_.insert(pending_.end(), rows.begin(), rows.end());
+}
+
+const RowEvent* HeardRows::at(int64_t heard_ns) {
+  while (!pending_.empty() && pending_.front().at_ns <= heard_ns) {
+    current_ = pending_.front();
+    pending_.pop_front();
+  }
+  return current_ ? &*current_ : nullptr;
+}
+
+}  // namespace irvplay

@@ -1,0 +1,48 @@
+// The progress line of the module player: where the song is and how long it has
+// played, rewritten in place on a terminal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "irvplay/song.h"
+
+namespace irvplay {
+
+struct Progress {
+  std::string name;  // the module's file name
+  int order = 0;     // as in the order table, from 0
+  int order_count = 0;
+  int pattern = 0;
+  int row = 0;
+  int64_t elapsed_ns = 0;
+  std::optional<int64_t> total_ns;
+};
+
+// M:SS, or H:MM:SS from an hour on; whole seconds, rounded down.
+std::string format_clock(int64_t ns);
+
+// "NAME  order O/N  pattern P  row R  M:SS / M:SS" (without the total when it is not
+// known; O as wide as N, P and R two wide), at most `columns` characters wide (0: no
+// limit): a long name is shortened first, with "..." at its end, then left out.
+std::string progress_line(const Progress& progress, size_t columns);
+
+// The rows the player reached, handed out as the listener hears them: the speakers
+// play behind the player by what is queued for them.
+class HeardRows {
+ public:
+  void add(const std::vector<RowEvent>& rows);
+  // The last row reached at or before heard_ns (time since the first tick), or null
+  // before the first row.
+  const RowEvent* at(int64_t heard_ns);
+
+ private:
+  std::deque<RowEvent> pending_;
+  std::optional<RowEvent> current_;
+};
+
+}  // namespace irvplay
