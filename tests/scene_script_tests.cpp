@@ -7,6 +7,7 @@
 
 #include "demo_fixture.h"
 #include "driver/driver_state.h"
+#include "driver/fixed_values.h"
 #include "driver/scene_script.h"
 #include "vga/vga_services.h"
 
@@ -48,7 +49,7 @@ class SceneScriptTest : public ::testing::Test {
     reached_.clear();
     vga::SetGraphicsMode();
     driver::state.MusicOn = 1;
-    player::MasterVolume = driver::FadedInVolume;
+    player::MasterVolume = driver::kFadedInVolume;
     // The greetings end on key 219 a second after they start.
     host_->AtScene(
         25, [] { pc::push_alt_code(219); }, 1.0);

@@ -17,7 +17,6 @@ constexpr uint8_t kBrightest = 63;
 constexpr uint8_t kDimmest = 10;
 constexpr uint16_t kPictureRows = 800;  // lines are drawn at ScrollRow mod 800
 constexpr uint16_t kScreenRows = 200;
-constexpr uint16_t kRowBytes = 80;
 
 void PulseGrey() {
   greetings.GreyLevel = static_cast<uint8_t>(greetings.GreyLevel + (greetings.goingUp ? 1 : -1));
@@ -48,7 +47,7 @@ bool GreetingsFrame() {
     DrawTextLine(greetings.NextLine, greetings.ScrollRow % kPictureRows);
     greetings.NextLine = static_cast<uint8_t>(greetings.NextLine % kGreetingEntries + 1);
   }
-  SetDisplayStart(static_cast<uint16_t>((greetings.ScrollRow - kScreenRows) * kRowBytes));
+  SetDisplayStart(static_cast<uint16_t>((greetings.ScrollRow - kScreenRows) * kUnchainedRowBytes));
   if (++greetings.ScrollRow > kLastScrollRow) {
     greetings.NextLine = 1;
     greetings.ScrollRow = kFirstScrollRow;

@@ -20,9 +20,9 @@ void SetTextMode() {
 
 // Returns at the start of a vertical retrace, never part-way through one.
 void WaitRetrace() {
-  while ((pc::inp(InputStatus) & VerticalRetrace) != 0) {
+  while ((pc::inp(kInputStatus) & kVerticalRetrace) != 0) {
   }
-  while ((pc::inp(InputStatus) & VerticalRetrace) == 0) {
+  while ((pc::inp(kInputStatus) & kVerticalRetrace) == 0) {
   }
 }
 
