@@ -43,7 +43,7 @@ class SceneScriptTest : public ::testing::Test {
   void SetUp() override {
     demo_test::WriteDemoFiles(dir_);
     pc::machine().reset(demo_test::ConfigFor(dir_));
-    demo_test::ResetDemoModules();
+    driver::ResetDemo();
     host_.reset();  // one host at a time: a new one replaces the old
     host_ = std::make_unique<HostScript>();
     reached_.clear();

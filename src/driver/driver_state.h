@@ -24,6 +24,6 @@ struct DriverState {
 extern DriverState state;
 
 // Back to the program-start state.
-void reset();
+void ResetDriver();
 
 }  // namespace driver

@@ -1,8 +1,8 @@
 // Greetings scroller: scrolls by moving the display start, one pixel row per frame.
 #include "effects/greetings_scroller.h"
 
-#include "effects/effects.h"
 #include "effects/greetings_reader.h"
+#include "effects/sine_scroller.h"
 #include "effects/unchained_text.h"
 #include "platform/pc.h"
 #include "vga/vga_services.h"
@@ -60,6 +60,10 @@ void GreetingsScroller() {
   StartGreetings();
   while (!GreetingsFrame()) {
   }
+}
+
+void ResetGreetingsScroller() {
+  greetings = {};
 }
 
 }  // namespace effects

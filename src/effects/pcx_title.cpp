@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "effects/effects.h"
 #include "effects/pcx_decoder.h"
 #include "platform/pc.h"
 #include "player/player_state.h"
@@ -137,6 +136,10 @@ void RunTitle(uint8_t musicOn) {
   vga::FreeScreenBuffer(title.FontImage);
   title.BackBuffer = nullptr;
   title.FontImage = nullptr;
+}
+
+void ResetPcxTitle() {
+  title = {};
 }
 
 }  // namespace effects

@@ -2,7 +2,6 @@
 // pixels straight into display memory.
 #include "effects/starfield.h"
 
-#include "effects/effects.h"
 #include "platform/pc.h"
 #include "vga/vga_ports.h"
 #include "vga/vga_services.h"
@@ -112,6 +111,10 @@ void StarfieldFrame() {
   ++starfield.a1;
   ++starfield.a2;
   ++starfield.a3;
+}
+
+void ResetStarfield() {
+  starfield = {};
 }
 
 }  // namespace effects

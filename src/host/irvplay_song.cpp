@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "driver/demo_reset.h"
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
 #include "platform/pc.h"
@@ -117,8 +118,7 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   const bool sb = options_.device == Device::kSoundBlaster;
   (sb ? config.sb_port : config.dac_port) = options_.device_port();
   pc::machine().reset(config);
-  player::reset();
-  sound::reset();
+  driver::ResetDemo();
 
   trace_ = trace;
   keep_rows_ = keep_rows;

@@ -2,7 +2,6 @@
 // bytes of 6-bit palette). Pixels first, palette last.
 #include "vga/pictures.h"
 
-#include <cstring>
 #include <vector>
 
 #include "platform/dos.h"
@@ -13,10 +12,6 @@
 namespace vga {
 
 uint8_t LoadedPalette[768] = {};
-
-void ResetPictures() {
-  std::memset(LoadedPalette, 0, sizeof LoadedPalette);
-}
 
 void LoadPicture(const std::string& name) {
   // Pixels straight onto the screen, in whatever colours the DAC holds now.
