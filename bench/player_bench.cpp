@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "driver/demo_reset.h"
 #include "irvplay/run.h"
 #include "platform/pc.h"
 #include "player/mod_loader.h"
@@ -17,8 +18,7 @@
 #include "player/sequencer.h"
 #include "sound/device_control.h"
 #include "sound/mixer.h"
-#include "sound/sound_state.h"
-#include "sound/step_table.h"
+#include "sound/mixing_setup.h"
 
 namespace {
 
@@ -30,16 +30,13 @@ bool LoadTune() {
   pc::MachineConfig config;
   config.data_dir = IRV_DATA_DIR;
   pc::machine().reset(config);
-  player::reset();
-  sound::reset();
+  driver::ResetDemo();
   return sound::OpenDevice(1, 0x220) && player::LoadModule("irvsong.mod");
 }
 
 void BM_MixSample(benchmark::State& state) {
   if (!LoadTune()) return state.SkipWithError("no irvsong.mod in the data folder");
-  sound::state.MixRate = 15000;
-  player::state.SamplesPerTick = player::state.BaseSamplesPerTick = 300;
-  sound::BuildStepTable();
+  sound::PrepareMixing(15000);
   player::ResetPlayback();
   uint32_t sum = 0;
   for (auto _ : state) sum += sound::MixSample();

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "effects/effects.h"
+#include "driver/demo_reset.h"
 #include "effects/greetings_reader.h"
 #include "fuzz_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::WriteFile(effects::kGreetingFile, data, size);
-  effects::ResetEffects();
+  driver::ResetDemo();
   pc::dos_close(effects::ReadGreetings());
   const effects::GreetingTable& table = effects::greetingText;
   if (table.linesRead > effects::kGreetingEntries) std::abort();

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "effects/effects.h"
+#include "driver/demo_reset.h"
 #include "effects/pcx_decoder.h"
 #include "effects/pcx_title.h"
 #include "fuzz_machine.h"
@@ -32,7 +32,7 @@ void CheckDecoder(const uint8_t* data, size_t size) {
 
 void CheckLoader(const uint8_t* data, size_t size) {
   fuzzing::WriteFile("FONT.PCX", data, size);
-  effects::ResetEffects();
+  driver::ResetDemo();
   try {
     effects::LoadFontImage();
     vga::FreeScreenBuffer(effects::title.FontImage);

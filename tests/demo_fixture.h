@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "driver/demo_reset.h"
 #include "driver/driver_state.h"
 #include "driver/ironvalve.h"
-#include "effects/effects.h"
 #include "platform/pc.h"
 #include "player/player_state.h"
 #include "vga/pictures.h"
@@ -123,14 +123,6 @@ inline void WriteDemoFiles(const DataDir& dir) {
 }
 
 // ---- the program ----
-
-// Every module of the demo back to its program-start state.
-inline void ResetDemoModules() {
-  driver::reset();
-  player::reset_playback_variables();
-  effects::ResetEffects();
-  vga::ResetPictures();
-}
 
 inline pc::MachineConfig ConfigFor(const DataDir& dir) {
   pc::MachineConfig config;

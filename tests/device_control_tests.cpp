@@ -54,7 +54,7 @@ TEST(StepTableTest, EntriesAtTheMixingRate) {
       {8000, 428, 1, 2351},   {8000, 1, 443, 23232},
   };
   for (const auto& t : cases) {
-    player::reset();
+    driver::ResetDemo();
     sound::state.MixRate = t.rate;
     sound::BuildStepTable();
     EXPECT_EQ(player::state.StepTable.stepInt[t.period], t.stepInt) << t.rate << " " << t.period;

@@ -27,7 +27,7 @@ class NoSoundRunTest : public ::testing::Test {
   void Restart() {
     host_.reset();
     pc::machine().reset(demo_test::ConfigFor(dir_));
-    demo_test::ResetDemoModules();
+    driver::ResetDemo();
     host_ = std::make_unique<HostScript>();
     pc::push_named_key("Space");
     host_->AtScene(

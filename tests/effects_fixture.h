@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/effects.h"
+#include "driver/demo_reset.h"
 #include "machine_fixture.h"
 #include "platform/pc.h"
 #include "player/player_state.h"
@@ -17,9 +17,7 @@ class EffectsTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    effects::ResetEffects();
-    vga::ResetPictures();
-    player::reset_playback_variables();
+    driver::ResetDemo();
     vga::SetGraphicsMode();
   }
 };

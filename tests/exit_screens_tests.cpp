@@ -17,7 +17,7 @@ class ExitScreensTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    demo_test::ResetDemoModules();
+    driver::ResetDemo();
     vga::SetGraphicsMode();
   }
 };
@@ -37,7 +37,7 @@ TEST_F(ExitScreensTest, CheckEscapeTakesEveryWaitingKeyAndEndsOnlyOnEsc) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pc::machine().reset({});
-    demo_test::ResetDemoModules();
+    driver::ResetDemo();
     vga::SetGraphicsMode();
     for (const auto& [ascii, scan] : c.keys) pc::push_key(ascii, scan);
     bool returned = false;
@@ -159,7 +159,7 @@ TEST_F(ExitScreensTest, MusicFadeOutTakesVolumePlusOneStepsOf25Ms) {
   for (const Case c : {Case{0, 0, 25}, Case{62, 1, 1575}, Case{1, 1, 50}}) {
     SCOPED_TRACE(c.volume);
     pc::machine().reset({});
-    demo_test::ResetDemoModules();
+    driver::ResetDemo();
     player::MasterVolume = c.volume;
     const int64_t start = pc::now_ns();
     RunToEnd(driver::ClosingSequence);

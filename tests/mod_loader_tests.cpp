@@ -52,7 +52,7 @@ TEST_F(LoaderTest, SignatureDecidesTheLayout) {
                {"8CHN", false, 0},
                {"FLT8", false, 0}};
   for (const auto& c : cases) {
-    player::reset();
+    driver::ResetDemo();
     modtest::ModuleBuilder m(c.signature);
     EXPECT_EQ(Load(m), c.loads) << c.signature;
     EXPECT_EQ(state.SampleCount, c.sampleCount) << c.signature;
@@ -200,7 +200,7 @@ TEST_F(SmallHeapLoaderTest, RefusesWhenTheHeapIsTooSmall) {
   modtest::ModuleBuilder patterns;
   patterns.orders[1] = 4;  // five patterns: 5 KB
   EXPECT_FALSE(Load(patterns, "patterns.mod"));
-  player::reset();
+  driver::ResetDemo();
   pc::machine().reset(config());
   modtest::ModuleBuilder samples;
   samples.AddRampSample(1, 2000);

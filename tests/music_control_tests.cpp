@@ -1,13 +1,26 @@
 // The demo with music, run in-process: the sound start of the Enter branch and its
 // failures, the tune timing the scenes, the pause of the printer joke and the stops.
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo_fixture.h"
 #include "driver/driver_state.h"
+#include "effects/greetings_reader.h"
+#include "effects/greetings_scroller.h"
+#include "effects/palette_snapshot.h"
+#include "effects/pcx_title.h"
+#include "effects/ramp_palettes.h"
+#include "effects/sine_scroller.h"
+#include "effects/starfield.h"
 #include "module_builder.h"
+#include "sound/exit_cleanup.h"
+#include "sound/sound_state.h"
+#include "vga/pictures.h"
 
 namespace {
 
@@ -47,8 +60,7 @@ class MusicRunTest : public ::testing::Test {
   void Restart(const std::string& port = "$220") {
     host_.reset();
     pc::machine().reset(demo_test::ConfigFor(dir_));
-    demo_test::ResetDemoModules();
-    player::reset();
+    driver::ResetDemo();
     host_ = std::make_unique<HostScript>();
     demo_test::TypeAt(*host_, 1.5, "\r" + port + "\r5\r1\r");
     host_->AtScene(
@@ -178,6 +190,46 @@ TEST_F(MusicRunTest, SoundStartFailuresWriteOneLineUnderThePrompts) {
     EXPECT_TRUE(TimerGivenBack());
     EXPECT_EQ(ScenesRun(), std::vector<int>{});
   }
+}
+
+// A whole run with music leaves state in every module; ResetDemo takes each back to
+// how the program starts, so one run cannot leak into the next.
+TEST_F(MusicRunTest, ResetDemoTakesEveryModuleBackToProgramStart) {
+  const auto allZero = [](const uint8_t* bytes, size_t size) {
+    return std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
+  };
+  const std::vector<std::pair<std::string, std::function<bool()>>> atStart = {
+      {"driver", [] { return driver::state.MusicOn == 0 && driver::state.ModuleName.empty(); }},
+      {"sine scroller",
+       [&] {
+         return effects::RomFont == nullptr && effects::scroller.position == 1 &&
+                allZero(effects::WaveTable, sizeof effects::WaveTable);
+       }},
+      {"title", [] { return effects::title.TitlePhase == 0 && effects::title.frameCounter == 0; }},
+      {"starfield",
+       [] { return effects::starfield.a1 == 0 && effects::starfield.Stars[0].x == 0; }},
+      {"palette snapshot",
+       [&] { return allZero(effects::SavedPalette, sizeof effects::SavedPalette); }},
+      {"greetings text", [] { return effects::greetingText.linesRead == 0; }},
+      {"greetings scroller",
+       [] { return effects::greetings.ScrollRow == effects::kFirstScrollRow; }},
+      {"ramps", [] { return effects::ramps.greyOffset == 1 && effects::ramps.blueBase == 10; }},
+      {"vga", [&] { return allZero(vga::LoadedPalette, sizeof vga::LoadedPalette); }},
+      {"player variables", [] { return player::SongPosition == 0 && player::Speed == 0; }},
+      {"player state",
+       [] {
+         return player::state.SongLength == 0 && player::state.Patterns[0] == nullptr &&
+                player::state.StepTable.stepInt[1] == 0 &&
+                player::state.Channels[0].sampleData == player::kSilence;
+       }},
+      {"sound", [] { return sound::state.DeviceKind == 0 && sound::state.MixRate == 0; }},
+      {"exit clean-up", [] { return sound::cleanup.resetPort == 0; }},
+  };
+
+  EXPECT_EQ(RunProgram(), 0);
+  for (const auto& [module, isAtStart] : atStart) EXPECT_FALSE(isAtStart()) << module;
+  driver::ResetDemo();
+  for (const auto& [module, isAtStart] : atStart) EXPECT_TRUE(isAtStart()) << module;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class PicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::machine().reset(demo_test::ConfigFor(dir_));
-    demo_test::ResetDemoModules();
+    driver::ResetDemo();
     vga::SetGraphicsMode();
   }
   void TearDown() override { pc::machine().set_host(nullptr); }
@@ -113,7 +113,7 @@ TEST_F(PicturesTest, MissingOrShortFilesEndTheProgramInGraphicsMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pc::machine().reset(demo_test::ConfigFor(dir_));
-    demo_test::ResetDemoModules();
+    driver::ResetDemo();
     dir_.remove("Pic.Irv");
     dir_.remove("Pic.Pal");
     if (c.pixel_bytes > 0) dir_.write("Pic.Irv", PicturePixels(6, c.pixel_bytes));

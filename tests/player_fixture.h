@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "driver/demo_reset.h"
 #include "machine_fixture.h"
 #include "module_builder.h"
 #include "player/mod_loader.h"
 #include "player/player_state.h"
 #include "player/sequencer.h"
+#include "sound/mixing_setup.h"
 #include "sound/sound_state.h"
 #include "sound/step_table.h"
 
@@ -16,8 +18,7 @@ class PlayerTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    player::reset();
-    sound::reset();
+    driver::ResetDemo();
   }
   pc::MachineConfig config() const override {
     pc::MachineConfig c;
@@ -33,10 +34,7 @@ class PlayerTest : public MachineTest {
   // Playback state as StartMusic leaves it, without the timer: tests call
   // player::ProcessTick themselves.
   void StartPlayback(uint16_t rate = 15000) {
-    sound::state.MixRate = rate;
-    player::state.SamplesPerTick = static_cast<uint16_t>(rate / 50);
-    player::state.BaseSamplesPerTick = player::state.SamplesPerTick;
-    sound::BuildStepTable();
+    sound::PrepareMixing(rate);
     player::ResetPlayback();
   }
   void Ticks(int n) {

@@ -7,6 +7,7 @@
 
 #include "demo_fixture.h"
 #include "driver/driver_state.h"
+#include "driver/fixed_values.h"
 #include "driver/scene_script.h"
 #include "vga/vga_services.h"
 
@@ -42,13 +43,13 @@ class SceneScriptTest : public ::testing::Test {
   void SetUp() override {
     demo_test::WriteDemoFiles(dir_);
     pc::machine().reset(demo_test::ConfigFor(dir_));
-    demo_test::ResetDemoModules();
+    driver::ResetDemo();
     host_.reset();  // one host at a time: a new one replaces the old
     host_ = std::make_unique<HostScript>();
     reached_.clear();
     vga::SetGraphicsMode();
     driver::state.MusicOn = 1;
-    player::MasterVolume = driver::FadedInVolume;
+    player::MasterVolume = driver::kFadedInVolume;
     // The greetings end on key 219 a second after they start.
     host_->AtScene(
         25, [] { pc::push_alt_code(219); }, 1.0);

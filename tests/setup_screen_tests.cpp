@@ -20,7 +20,7 @@ class SetupScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::machine().reset(demo_test::ConfigFor(dir_));
-    demo_test::ResetDemoModules();
+    driver::ResetDemo();
   }
   void TearDown() override { pc::machine().set_host(nullptr); }
 
@@ -113,7 +113,7 @@ TEST_F(SetupScreenTest, PromptsReadPortIrqAndDma) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     pc::machine().reset(demo_test::ConfigFor(dir_));
-    demo_test::ResetDemoModules();
+    driver::ResetDemo();
     HostScript host;
     demo_test::TypeAt(host, 1.5, "\r" + c.typed);
     const uint16_t code = RunProgram();

@@ -1,5 +1,6 @@
 #include "driver/driver_state.h"
 #include "driver/exit_screens.h"
+#include "driver/fixed_values.h"
 #include "driver/music_control.h"
 #include "driver/text_colors.h"
 #include "platform/keyboard.h"
@@ -8,10 +9,6 @@
 
 namespace driver {
 
-namespace {
-constexpr uint8_t Esc = 27;
-}
-
 void CheckEscape() {
   while (pc::key_pressed()) {
     const uint8_t key = pc::read_key();
@@ -19,7 +16,7 @@ void CheckEscape() {
       pc::read_key();  // the scan code of an extended key goes with it
       continue;
     }
-    if (key != Esc) continue;
+    if (key != kEsc) continue;
     StopSound();
     vga::SetTextMode();
     SetTextColors(7, 0);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/exit_screens.h"
+#include "driver/fixed_values.h"
 #include "driver/music_control.h"
 #include "driver/text_colors.h"
 #include "platform/console.h"
@@ -14,10 +15,8 @@ namespace driver {
 
 namespace {
 
-constexpr char DoubleLine = '\xCD';  // code page 437: a double horizontal line
-
-constexpr char CreditLine[] = "  Ironvalve 1996 - code by Valvekeeper of IV  ";
-static_assert(sizeof CreditLine - 1 == 46);
+constexpr char kCreditLine[] = "  Ironvalve 1996 - code by Valvekeeper of IV  ";
+static_assert(sizeof kCreditLine - 1 == 46);
 
 // v + 1 steps of 25 ms, each lowering the volume by one while it is above 1.
 void FadeMusicOut() {
@@ -31,8 +30,8 @@ void FadeMusicOut() {
 void WriteCredits() {
   SetTextColors(15, 1);
   pc::con_writeln(std::string(46, ' '));
-  pc::con_writeln(CreditLine);
-  pc::con_writeln("  " + std::string(42, DoubleLine) + "  ");
+  pc::con_writeln(kCreditLine);
+  pc::con_writeln("  " + std::string(42, kDoubleLine) + "  ");
   SetTextColors(138, 1);
   pc::con_writeln("    Look out for something from Ironvalve     ");
   SetTextColors(11, 1);
@@ -41,7 +40,7 @@ void WriteCredits() {
   pc::con_text_background(0);
   for (int i = 0; i < 5; ++i) pc::con_writeln();
   pc::con_writeln("                     How can I get something from you?");
-  pc::con_writeln(std::string(21, ' ') + std::string(33, DoubleLine));
+  pc::con_writeln(std::string(21, ' ') + std::string(33, kDoubleLine));
   pc::con_writeln("                      Look at our website at internet");
 }
 

@@ -4,7 +4,7 @@ namespace driver {
 
 DriverState state;
 
-void reset() {
+void ResetDriver() {
   state = DriverState{};
 }
 

@@ -24,11 +24,6 @@ struct DriverState {
 extern DriverState state;
 
 // Back to the program-start state.
-void reset();
-
-// Fixed values.
-inline constexpr uint16_t MixRate = 15000;        // Hz, the mixing rate of the tune
-inline constexpr uint16_t FadedInVolume = 62;     // MasterVolume after the fade-in
-inline constexpr uint8_t SoundBlasterDevice = 1;  // the only device kind the driver opens
+void ResetDriver();
 
 }  // namespace driver

@@ -1,11 +1,13 @@
 #include "driver/music_control.h"
 
 #include "driver/driver_state.h"
+#include "driver/fixed_values.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 #include "player/mod_loader.h"
 #include "player/player_state.h"
 #include "sound/device_control.h"
+#include "sound/sound_state.h"
 
 namespace driver {
 
@@ -19,13 +21,13 @@ namespace {
 }  // namespace
 
 void StartSound() {
-  if (!sound::OpenDevice(SoundBlasterDevice, state.SoundSetup.port)) {
+  if (!sound::OpenDevice(sound::kDeviceSoundBlaster, state.SoundSetup.port)) {
     GiveUp("Sound device error");
   }
   if (!player::LoadModule(state.ModuleName) && !player::LoadModule(state.ModuleName + ".mod")) {
     GiveUp("File error! Can't load mod file");
   }
-  if (!sound::StartMusic(MixRate)) {
+  if (!sound::StartMusic(kMixRate)) {
     pc::con_text_background(0);
     pc::con_clr_scr();
     GiveUp("Invalid rate");

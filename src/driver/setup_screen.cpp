@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/driver_state.h"
+#include "driver/fixed_values.h"
 #include "driver/music_control.h"
 #include "driver/text_colors.h"
 #include "platform/console.h"
@@ -13,22 +14,15 @@ namespace driver {
 
 namespace {
 
-constexpr uint8_t Enter = 13;
-constexpr uint8_t Esc = 27;
-constexpr uint8_t Space = 32;
-
-constexpr char SingleLine = '\xC4';  // code page 437: a single horizontal line
-constexpr char DoubleLine = '\xCD';  // code page 437: a double horizontal line
-
 void WriteSetupScreen() {
   SetTextColors(10, 0);
   pc::con_writeln("Moonhammer Multichannel Sound ++ Setup version 2.0 (This Rulz)");
   SetTextColors(15, 0);
-  pc::con_writeln("--" + std::string(2, SingleLine) + std::string(33, DoubleLine) + "|||" +
-                  std::string(32, DoubleLine) + SingleLine + "---");
+  pc::con_writeln("--" + std::string(2, kSingleLine) + std::string(33, kDoubleLine) + "|||" +
+                  std::string(32, kDoubleLine) + kSingleLine + "---");
   pc::con_writeln();
   pc::con_writeln("Please select a Soundcard:");
-  pc::con_writeln(std::string(27, SingleLine));
+  pc::con_writeln(std::string(27, kSingleLine));
   pc::con_writeln("Enter - Sound Blaster");
   pc::con_writeln("Space - Nosound");
   pc::con_writeln("Esc   - Trash demo (VIVAziz)");
@@ -44,7 +38,7 @@ uint8_t ReadSetupKey() {
       pc::read_key();
       continue;
     }
-    if (key == Enter || key == Esc || key == Space) return key;
+    if (key == kEnter || key == kEsc || key == kSpace) return key;
   }
 }
 
@@ -71,8 +65,8 @@ void ReadSoundSetup() {
 void RunSetupScreen() {
   WriteSetupScreen();
   state.SetupKey = ReadSetupKey();
-  if (state.SetupKey == Esc) GetLost();
-  if (state.SetupKey == Enter) {
+  if (state.SetupKey == kEsc) GetLost();
+  if (state.SetupKey == kEnter) {
     ReadSoundSetup();
     StartSound();
   }

@@ -1,5 +1,6 @@
 // The program's entry: the modules start up in order, then the main routine runs
 // from the start-screen fade through the setup screen into the scene script.
+#include "driver/demo_reset.h"
 #include "driver/driver_state.h"
 #include "driver/ironvalve.h"
 #include "driver/scene_script.h"
@@ -23,7 +24,7 @@ void InitModules() {
 }  // namespace
 
 void ProgramMain() {
-  reset();
+  ResetDemo();  // every module as a freshly loaded program finds it
   InitModules();
   vga::FadeToBlack();  // the start screen with the two start-up lines
   state.ModuleName = "irvsong.mod";

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "effects/effects.h"
 #include "platform/pc.h"
 #include "vga/pictures.h"
 #include "vga/vga_services.h"

@@ -1,7 +1,6 @@
 // Puts every effect's state back to how the program starts.
-#include <cstring>
+#include "effects/effects_reset.h"
 
-#include "effects/effects.h"
 #include "effects/greetings_reader.h"
 #include "effects/greetings_scroller.h"
 #include "effects/palette_snapshot.h"
@@ -13,15 +12,13 @@
 namespace effects {
 
 void ResetEffects() {
-  RomFont = nullptr;
-  std::memset(WaveTable, 0, sizeof WaveTable);
-  scroller = {};
-  title = {};
-  starfield = {};
-  std::memset(SavedPalette, 0, sizeof SavedPalette);
-  greetingText = {};
-  greetings = {};
-  ramps = {};
+  ResetSineScroller();
+  ResetPcxTitle();
+  ResetStarfield();
+  ResetPaletteSnapshot();
+  ResetGreetingsReader();
+  ResetGreetingsScroller();
+  ResetRampPalettes();
 }
 
 }  // namespace effects

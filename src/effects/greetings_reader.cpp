@@ -23,4 +23,8 @@ pc::FileHandle ReadGreetings() {
   return file;
 }
 
+void ResetGreetingsReader() {
+  greetingText = {};
+}
+
 }  // namespace effects

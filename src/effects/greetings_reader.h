@@ -28,4 +28,7 @@ extern GreetingTable greetingText;
 // Lines after the 100th are not read. The file is left open; its handle is returned.
 pc::FileHandle ReadGreetings();
 
+// The greetings table back to program start: empty.
+void ResetGreetingsReader();
+
 }  // namespace effects

@@ -1,8 +1,8 @@
 // Greetings scroller: scrolls by moving the display start, one pixel row per frame.
 #include "effects/greetings_scroller.h"
 
-#include "effects/effects.h"
 #include "effects/greetings_reader.h"
+#include "effects/sine_scroller.h"
 #include "effects/unchained_text.h"
 #include "platform/pc.h"
 #include "vga/vga_services.h"
@@ -17,7 +17,6 @@ constexpr uint8_t kBrightest = 63;
 constexpr uint8_t kDimmest = 10;
 constexpr uint16_t kPictureRows = 800;  // lines are drawn at ScrollRow mod 800
 constexpr uint16_t kScreenRows = 200;
-constexpr uint16_t kRowBytes = 80;
 
 void PulseGrey() {
   greetings.GreyLevel = static_cast<uint8_t>(greetings.GreyLevel + (greetings.goingUp ? 1 : -1));
@@ -48,7 +47,7 @@ bool GreetingsFrame() {
     DrawTextLine(greetings.NextLine, greetings.ScrollRow % kPictureRows);
     greetings.NextLine = static_cast<uint8_t>(greetings.NextLine % kGreetingEntries + 1);
   }
-  SetDisplayStart(static_cast<uint16_t>((greetings.ScrollRow - kScreenRows) * kRowBytes));
+  SetDisplayStart(static_cast<uint16_t>((greetings.ScrollRow - kScreenRows) * kUnchainedRowBytes));
   if (++greetings.ScrollRow > kLastScrollRow) {
     greetings.NextLine = 1;
     greetings.ScrollRow = kFirstScrollRow;
@@ -61,6 +60,10 @@ void GreetingsScroller() {
   StartGreetings();
   while (!GreetingsFrame()) {
   }
+}
+
+void ResetGreetingsScroller() {
+  greetings = {};
 }
 
 }  // namespace effects

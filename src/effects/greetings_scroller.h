@@ -22,5 +22,10 @@ extern GreetingsState greetings;
 void StartGreetings();
 // One frame; true once the key 219 has been read.
 bool GreetingsFrame();
+// The whole scroller: returns after the frame in which it reads key 219.
+void GreetingsScroller();
+
+// The scroller state back to program start.
+void ResetGreetingsScroller();
 
 }  // namespace effects

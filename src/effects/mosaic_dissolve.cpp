@@ -1,7 +1,7 @@
 // Mosaic zoom of the title picture, and the curtain dissolve towards a middle band.
 #include "effects/mosaic_dissolve.h"
 
-#include "effects/effects.h"
+#include "effects/palette_snapshot.h"
 #include "platform/pc.h"
 #include "vga/pictures.h"
 #include "vga/vga_services.h"

@@ -4,12 +4,15 @@
 
 #include <cstring>
 
-#include "effects/effects.h"
 #include "vga/vga_services.h"
 
 namespace effects {
 
 uint8_t SavedPalette[768] = {};
+
+void ResetPaletteSnapshot() {
+  std::memset(SavedPalette, 0, sizeof SavedPalette);
+}
 
 void SavePalette() {
   for (uint16_t k = 0; k < 256; ++k) {

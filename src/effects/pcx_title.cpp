@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "effects/effects.h"
 #include "effects/pcx_decoder.h"
 #include "platform/pc.h"
 #include "player/player_state.h"
+#include "vga/vga_ports.h"
 
 namespace effects {
 
@@ -38,8 +38,10 @@ void LoadFontPalette(pc::FileHandle file, uint32_t size) {
   pc::seek_or_fail(file, size >= kPaletteBytes ? size - kPaletteBytes : 0);
   pc::read_or_fail(file, rgb, kPaletteBytes);
   for (uint16_t k = 0; k < 256; ++k) {
-    pc::outp(0x3C8, static_cast<uint8_t>(k));
-    for (int c = 0; c < 3; ++c) pc::outp(0x3C9, static_cast<uint8_t>(rgb[3 * k + c] >> 2));
+    pc::outp(vga::kDacWriteIndex, static_cast<uint8_t>(k));
+    for (int c = 0; c < 3; ++c) {
+      pc::outp(vga::kDacData, static_cast<uint8_t>(rgb[3 * k + c] >> 2));
+    }
   }
 }
 
@@ -134,6 +136,10 @@ void RunTitle(uint8_t musicOn) {
   vga::FreeScreenBuffer(title.FontImage);
   title.BackBuffer = nullptr;
   title.FontImage = nullptr;
+}
+
+void ResetPcxTitle() {
+  title = {};
 }
 
 }  // namespace effects

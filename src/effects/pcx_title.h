@@ -37,5 +37,11 @@ void LoadFontImage();
 void DrawWord(const char* text, vga::ScreenBuffer target);
 // One frame of the title loop; true when the scene is over.
 bool TitleFrame(uint8_t musicOn);
+// Runs until SongPosition is 14 or a key waits. Without music (musicOn 0) it sets
+// SongPosition to 14 itself after 492 frames.
+void RunTitle(uint8_t musicOn);
+
+// The title state back to program start (TitlePhase 0, no buffers).
+void ResetPcxTitle();
 
 }  // namespace effects

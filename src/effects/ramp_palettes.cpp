@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 
-#include "effects/effects.h"
 #include "vga/vga_services.h"
 
 namespace effects {
@@ -65,6 +64,10 @@ void SetBlueRamp() {
 void BlueRampPass() {
   SetBlues(ramps.blueBase);
   ramps.blueBase += 10;
+}
+
+void ResetRampPalettes() {
+  ramps = {};
 }
 
 }  // namespace effects

@@ -11,4 +11,14 @@ struct RampState {
 };
 extern RampState ramps;
 
+// The grey ramp, and one cycling pass of it (the offset climbs 10 per pass).
+void SetGreyRamp();
+void GreyRampPass();
+// The blue ramp, and one cycling pass of it (the base climbs 10 per pass).
+void SetBlueRamp();
+void BlueRampPass();
+
+// The ramps' offsets back to their program-start values.
+void ResetRampPalettes();
+
 }  // namespace effects

@@ -2,9 +2,9 @@
 #include "effects/sine_scroller.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
-#include "effects/effects.h"
 #include "platform/pc.h"
 #include "vga/vga_services.h"
 
@@ -109,6 +109,12 @@ void RunSineScroller() {
   StartSineScroller();
   while (!SineScrollerFrame() && !pc::key_pressed()) {
   }
+}
+
+void ResetSineScroller() {
+  RomFont = nullptr;
+  std::memset(WaveTable, 0, sizeof WaveTable);
+  scroller = {};
 }
 
 }  // namespace effects

@@ -31,6 +31,13 @@ struct ScrollerState {
 };
 extern ScrollerState scroller;
 
+// Points RomFont at the BIOS 8x8 font.
+void GetRomFont();
+// Fills WaveTable.
+void BuildWaveTable();
+// Runs the scroller until the text has run through or a key waits.
+void RunSineScroller();
+
 void DrawGlyph(uint8_t c, uint16_t x, uint16_t y, uint8_t colour);
 void EraseCell(uint16_t x, uint16_t y);
 
@@ -38,5 +45,8 @@ void EraseCell(uint16_t x, uint16_t y);
 void StartSineScroller();
 // One frame; true when the text has run through.
 bool SineScrollerFrame();
+
+// RomFont, WaveTable and the scroller state back to program start.
+void ResetSineScroller();
 
 }  // namespace effects

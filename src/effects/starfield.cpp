@@ -2,8 +2,8 @@
 // pixels straight into display memory.
 #include "effects/starfield.h"
 
-#include "effects/effects.h"
 #include "platform/pc.h"
+#include "vga/vga_ports.h"
 #include "vga/vga_services.h"
 
 namespace effects {
@@ -31,7 +31,7 @@ StarfieldState starfield;
 
 namespace {
 
-constexpr int32_t ProjectionDistance = 250;
+constexpr int32_t kProjectionDistance = 250;
 constexpr int32_t kCentreOffsetX = 0;
 constexpr int32_t kCentreOffsetY = 0;
 constexpr int32_t kScreenCentreX = 160;
@@ -45,8 +45,8 @@ int16_t Mix(int16_t a, int16_t b, int16_t c, int16_t d) {
 }
 
 uint16_t Project(int16_t offset, int16_t coordinate, int16_t depth, int32_t centre) {
-  const int32_t numerator = offset * static_cast<int32_t>(depth) - coordinate * ProjectionDistance;
-  return static_cast<uint16_t>(numerator / (depth - ProjectionDistance) + centre);
+  const int32_t numerator = offset * static_cast<int32_t>(depth) - coordinate * kProjectionDistance;
+  return static_cast<uint16_t>(numerator / (depth - kProjectionDistance) + centre);
 }
 
 void Plot(uint16_t x, uint16_t y, uint8_t colour) {
@@ -54,9 +54,9 @@ void Plot(uint16_t x, uint16_t y, uint8_t colour) {
 }
 
 void WaitRetraceEnd() {
-  while ((pc::inp(0x3DA) & 0x08) == 0) {
+  while ((pc::inp(vga::kInputStatus) & vga::kVerticalRetrace) == 0) {
   }
-  while ((pc::inp(0x3DA) & 0x08) != 0) {
+  while ((pc::inp(vga::kInputStatus) & vga::kVerticalRetrace) != 0) {
   }
 }
 
@@ -111,6 +111,10 @@ void StarfieldFrame() {
   ++starfield.a1;
   ++starfield.a2;
   ++starfield.a3;
+}
+
+void ResetStarfield() {
+  starfield = {};
 }
 
 }  // namespace effects

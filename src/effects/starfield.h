@@ -33,4 +33,12 @@ int16_t SineOf(uint8_t a);
 int16_t ShiftedSineOf(uint8_t a);
 TurnedStar TurnStar(const Star& star, uint8_t a1, uint8_t a2, uint8_t a3);
 
+// Random stars, the grey DAC entries 0..63 and the angles at 0.
+void InitStarfield();
+// One frame: after a retrace, each star erased, turned, moved and drawn again.
+void StarfieldFrame();
+
+// Stars, last positions and angles back to program start.
+void ResetStarfield();
+
 }  // namespace effects

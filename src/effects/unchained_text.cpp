@@ -4,38 +4,39 @@
 #include "effects/greetings_reader.h"
 #include "effects/sine_scroller.h"
 #include "platform/pc.h"
+#include "vga/vga_ports.h"
+#include "vga/vga_services.h"
 
 namespace effects {
 
 namespace {
 
-constexpr uint16_t kSequencer = 0x3C4;
-constexpr uint16_t kCrtc = 0x3D4;
-constexpr uint8_t kMapMask = 0x02;
-constexpr uint8_t kStartAddressHigh = 0x0C;
-constexpr uint8_t kStartAddressLow = 0x0D;
 constexpr uint8_t kTextColour = 10;
-constexpr uint16_t kRowBytes = 80;
 
 }  // namespace
 
 void SetUnchainedMode() {
-  pc::bios_set_mode(0x13);
-  pc::outpw(kSequencer, 0x0604);  // memory mode: chain-4 and odd/even off
-  pc::outpw(kSequencer, 0x0F02);  // map mask: all four planes
+  vga::SetGraphicsMode();
+  // Chain-4 and odd/even addressing off, then every write to all four planes.
+  pc::outpw(vga::kSequencerIndex, vga::IndexedWrite(vga::kSeqMemoryMode, 0x06));
+  pc::outpw(vga::kSequencerIndex, vga::IndexedWrite(vga::kSeqMapMask, 0x0F));
   pc::vram_fill(0, 0, 65536);
-  pc::outpw(kCrtc, 0x0014);  // underline location: double-word addressing off
-  pc::outpw(kCrtc, 0xE317);  // mode control: byte addressing
+  // Byte addressing: double-word mode off, byte mode on.
+  pc::outpw(vga::kCrtcIndex, vga::IndexedWrite(vga::kCrtcUnderlineLocation, 0x00));
+  pc::outpw(vga::kCrtcIndex, vga::IndexedWrite(vga::kCrtcModeControl, 0xE3));
 }
 
 void PutPixelPlanar(uint16_t x, uint16_t y, uint8_t colour) {
-  pc::outpw(kSequencer, static_cast<uint16_t>((1u << (x % 4)) << 8 | kMapMask));
-  pc::vram_write(static_cast<uint16_t>(kRowBytes * y + x / 4), colour);
+  pc::outpw(vga::kSequencerIndex,
+            vga::IndexedWrite(vga::kSeqMapMask, static_cast<uint8_t>(1u << (x % 4))));
+  pc::vram_write(static_cast<uint16_t>(kUnchainedRowBytes * y + x / 4), colour);
 }
 
 void SetDisplayStart(uint16_t address) {
-  pc::outpw(kCrtc, static_cast<uint16_t>((address & 0xFF00) | kStartAddressHigh));
-  pc::outpw(kCrtc, static_cast<uint16_t>((address & 0x00FF) << 8 | kStartAddressLow));
+  pc::outpw(vga::kCrtcIndex,
+            vga::IndexedWrite(vga::kCrtcStartAddressHigh, static_cast<uint8_t>(address >> 8)));
+  pc::outpw(vga::kCrtcIndex,
+            vga::IndexedWrite(vga::kCrtcStartAddressLow, static_cast<uint8_t>(address & 0xFF)));
 }
 
 void DrawTextLine(uint8_t n, uint16_t y) {

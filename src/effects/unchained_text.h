@@ -6,6 +6,8 @@
 
 namespace effects {
 
+inline constexpr uint16_t kUnchainedRowBytes = 80;  // 320 pixels, four to a byte address
+
 void SetUnchainedMode();
 void PutPixelPlanar(uint16_t x, uint16_t y, uint8_t colour);
 void SetDisplayStart(uint16_t address);

@@ -117,8 +117,9 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   const bool sb = options_.device == Device::kSoundBlaster;
   (sb ? config.sb_port : config.dac_port) = options_.device_port();
   pc::machine().reset(config);
-  player::reset();
-  sound::reset();
+  // Only the player and its sound output run here: the demo around them never starts.
+  player::ResetPlayer();
+  sound::ResetSound();
 
   trace_ = trace;
   keep_rows_ = keep_rows;

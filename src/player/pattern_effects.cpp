@@ -16,16 +16,6 @@ constexpr int16_t kMaxPortaPeriod = 856;
 constexpr int16_t kMaxVolume = 64;
 constexpr int kPeriodRun = kFinetunes * kNotes;  // PeriodTable read as one run
 
-uint8_t Param() {
-  return state.CurrentCell.param;
-}
-uint8_t X() {
-  return state.CurrentCell.param >> 4;
-}
-uint8_t Y() {
-  return state.CurrentCell.param & 0x0F;
-}
-
 int16_t Wrap16(int32_t v) {
   return static_cast<int16_t>(static_cast<uint16_t>(v));
 }
@@ -36,6 +26,7 @@ int16_t ClampVolume(int32_t v) {
 
 // ---- shared pieces ----
 
+// Tone portamento: `period` moves by portaSpeed towards portaTarget and stops on it.
 void SlideToTarget(ChannelState& c) {
   if (c.period < c.portaTarget) {
     c.period = Wrap16(c.period + c.portaSpeed);
@@ -47,6 +38,7 @@ void SlideToTarget(ChannelState& c) {
   SetStep(c, c.period);
 }
 
+// The step from `period` bent by the vibrato wave; `period` itself stays.
 void Vibrate(ChannelState& c) {
   const int32_t delta =
       VibratoTable[c.vibratoPos & 63] * static_cast<int32_t>(c.vibratoDepth) / 128;
@@ -54,25 +46,26 @@ void Vibrate(ChannelState& c) {
   c.vibratoPos = (c.vibratoPos + c.vibratoSpeed) & 63;
 }
 
-void VolumeSlide(ChannelState& c) {
-  if (Y() != 0 && X() == 0) {
-    c.volume = ClampVolume(c.volume - Y());
+// Down by y when only y is set, else up by x; held within 0..64.
+void VolumeSlide(ChannelState& c, uint8_t x, uint8_t y) {
+  if (y != 0 && x == 0) {
+    c.volume = ClampVolume(c.volume - y);
   } else {
-    c.volume = static_cast<int16_t>(c.volume + X() > kMaxVolume ? kMaxVolume : c.volume + X());
+    c.volume = static_cast<int16_t>(c.volume + x > kMaxVolume ? kMaxVolume : c.volume + x);
   }
 }
 
-// ---- 0..F in effect order ----
+// ---- one function per effect, in effect order ----
 
 // 0xy: the note, the note + x and the note + y semitones in turn.
-void Arpeggio(ChannelState& c) {
+void Arpeggio(ChannelState& c, uint8_t x, uint8_t y) {
   switch (state.Tick % 3) {
     case 0:
       SetStep(c, c.period);
       break;
     case 1:
     case 2: {
-      const int offset = state.Tick % 3 == 1 ? X() : Y();
+      const int offset = state.Tick % 3 == 1 ? x : y;
       const int finetune = state.Samples[c.sample % kSampleSlots].finetune & 0x0F;
       // Past the last finetune row the run starts again at row 0.
       const int index = (finetune * kNotes + c.note + offset) % kPeriodRun;
@@ -82,57 +75,91 @@ void Arpeggio(ChannelState& c) {
   }
 }
 
-void PortamentoUp(ChannelState& c) {
-  c.period = Wrap16(c.period - Param());
+// 1xx
+void PortaUp(ChannelState& c, uint8_t xx) {
+  c.period = Wrap16(c.period - xx);
   if (c.period < kMinPortaPeriod) c.period = kMinPortaPeriod;
   SetStep(c, c.period);
 }
 
-void PortamentoDown(ChannelState& c) {
-  c.period = Wrap16(c.period + Param());
+// 2xx
+void PortaDown(ChannelState& c, uint8_t xx) {
+  c.period = Wrap16(c.period + xx);
   if (c.period > kMaxPortaPeriod) c.period = kMaxPortaPeriod;
   SetStep(c, c.period);
 }
 
-void RememberPortaSpeed(ChannelState& c) {
-  if (Param() != 0) c.portaSpeed = Param();
+// 3xx at the row tick; its later ticks slide.
+void RememberPortaSpeed(ChannelState& c, uint8_t xx) {
+  if (xx != 0) c.portaSpeed = xx;
 }
 
-void RememberVibrato(ChannelState& c) {
-  if (X() != 0) c.vibratoSpeed = X();
-  if (Y() != 0) c.vibratoDepth = Y();
+// 4xy at the row tick; its later ticks vibrate.
+void RememberVibrato(ChannelState& c, uint8_t x, uint8_t y) {
+  if (x != 0) c.vibratoSpeed = x;
+  if (y != 0) c.vibratoDepth = y;
 }
 
-void RememberTremolo(ChannelState& c) {
-  if (X() != 0) c.tremoloSpeed = X();
-  if (Y() != 0) c.tremoloDepth = Y();
+// 5xy
+void TonePortaVolumeSlide(ChannelState& c, uint8_t x, uint8_t y) {
+  SlideToTarget(c);
+  VolumeSlide(c, x, y);
 }
 
+// 6xy
+void VibratoVolumeSlide(ChannelState& c, uint8_t x, uint8_t y) {
+  Vibrate(c);
+  VolumeSlide(c, x, y);
+}
+
+// 7xy at the row tick.
+void RememberTremolo(ChannelState& c, uint8_t x, uint8_t y) {
+  if (x != 0) c.tremoloSpeed = x;
+  if (y != 0) c.tremoloDepth = y;
+}
+
+// 7xy at the later ticks: the sample's default volume bent by the wave.
 void Tremolo(ChannelState& c) {
   const int32_t delta = VibratoTable[c.tremoloPos & 63] * static_cast<int32_t>(c.tremoloDepth) / 64;
   c.volume = ClampVolume(state.Samples[c.sample % kSampleSlots].volume + delta);
   c.tremoloPos = (c.tremoloPos + c.tremoloSpeed) & 63;
 }
 
-void SampleOffset(ChannelState& c) {
-  c.pos = static_cast<uint16_t>(Param() * 256);
+// 9xx
+void SampleOffset(ChannelState& c, uint8_t xx) {
+  c.pos = static_cast<uint16_t>(xx * 256);
 }
 
-void PositionJump() {
+// Bxx: the next row tick goes to row 0 of order xx.
+void PositionJump(uint8_t xx) {
   SongRow = 63;
-  SongPosition = static_cast<uint16_t>(Param() - 1);
+  SongPosition = static_cast<uint16_t>(xx - 1);
 }
 
-void SetVolume(ChannelState& c) {
-  c.volume = Param();
+// Cxx, with no upper bound.
+void SetVolume(ChannelState& c, uint8_t xx) {
+  c.volume = xx;
 }
 
-void PatternBreak() {
-  SongRow = static_cast<uint16_t>(63 + 10 * X() + Y());
+// Dxy: the next row tick goes to row 10x + y of the next order.
+void PatternBreak(uint8_t x, uint8_t y) {
+  SongRow = static_cast<uint16_t>(63 + 10 * x + y);
 }
 
-void PatternLoop(ChannelState& c) {
-  const uint8_t y = Y();
+// E1y, no bound.
+void FinePortaUp(ChannelState& c, uint8_t y) {
+  c.period = Wrap16(c.period - y);
+  SetStep(c, c.period);
+}
+
+// E2y, no bound.
+void FinePortaDown(ChannelState& c, uint8_t y) {
+  c.period = Wrap16(c.period + y);
+  SetStep(c, c.period);
+}
+
+// E6y: E60 marks the loop start; E6y plays the rows from there y + 1 times.
+void PatternLoop(ChannelState& c, uint8_t y) {
   if (y == 0) {
     c.loopRow = SongRow;
   } else if (c.loopCount == -1) {
@@ -146,142 +173,93 @@ void PatternLoop(ChannelState& c) {
   }
 }
 
-void PatternDelay() {
+// E9y: the note again every y ticks; E90 never retriggers.
+void Retrigger(int ch, uint8_t y) {
+  if (y != 0 && state.Tick % y == 0) TriggerNote(ch);
+}
+
+// EAy
+void FineVolumeUp(ChannelState& c, uint8_t y) {
+  c.volume = static_cast<int16_t>(c.volume + y > kMaxVolume ? kMaxVolume : c.volume + y);
+}
+
+// EBy
+void FineVolumeDown(ChannelState& c, uint8_t y) {
+  c.volume = ClampVolume(c.volume - y);
+}
+
+// ECy
+void NoteCut(ChannelState& c, uint8_t y) {
+  if (y <= state.Tick) c.volume = 0;
+}
+
+// EDy: the note starts at tick y; its row tick only took the volume (ProcessTick).
+void NoteDelay(int ch, uint8_t y) {
+  if (y == state.Tick) TriggerNote(ch);
+}
+
+// EEy: the row lasts y + 1 times as long; the next row tick restores the speed.
+void PatternDelay(uint8_t y) {
   state.SavedSpeed = Speed;
-  Speed = static_cast<uint16_t>(Speed * (Y() + 1));
+  Speed = static_cast<uint16_t>(Speed * (y + 1));
   state.SpeedRestorePending = 1;
 }
 
-void SetSpeedOrTempo() {
-  if (Param() < 32) {
-    Speed = Param();
+// Fxx
+void SetSpeedOrTempo(uint8_t xx) {
+  if (xx < 32) {
+    Speed = xx;
   } else {
     state.SamplesPerTick =
-        static_cast<uint16_t>(static_cast<uint32_t>(state.BaseSamplesPerTick) * 125 / Param());
+        static_cast<uint16_t>(static_cast<uint32_t>(state.BaseSamplesPerTick) * 125 / xx);
     state.TickCountdown = state.SamplesPerTick;
-  }
-}
-
-// ---- the extended effects, E0..EF ----
-
-void ExtendedRowTick(ChannelState& c) {
-  switch (X()) {
-    case 0x1:  // fine portamento up, no bound
-      c.period = Wrap16(c.period - Y());
-      SetStep(c, c.period);
-      break;
-    case 0x2:  // fine portamento down, no bound
-      c.period = Wrap16(c.period + Y());
-      SetStep(c, c.period);
-      break;
-    case 0x6:
-      PatternLoop(c);
-      break;
-    case 0xA:  // fine volume slide up
-      c.volume = static_cast<int16_t>(c.volume + Y() > kMaxVolume ? kMaxVolume : c.volume + Y());
-      break;
-    case 0xB:  // fine volume slide down
-      c.volume = ClampVolume(c.volume - Y());
-      break;
-    case 0xE:
-      PatternDelay();
-      break;
-    default:  // E0, E3..E5, E7..E9, EC, ED (its volume is taken by the row tick), EF
-      break;
-  }
-}
-
-void ExtendedTick(int ch, ChannelState& c) {
-  switch (X()) {
-    case 0x9:  // retrigger every y ticks; E90 never retriggers
-      if (Y() != 0 && state.Tick % Y() == 0) TriggerNote(ch);
-      break;
-    case 0xC:  // note cut
-      if (Y() <= state.Tick) c.volume = 0;
-      break;
-    case 0xD:  // note delay
-      if (Y() == state.Tick) TriggerNote(ch);
-      break;
-    default:
-      break;
   }
 }
 
 }  // namespace
 
-void RowTickAction(int ch) {
+// clang-format off
+void RowTickAction(int ch, const PatternCell& cell) {
   ChannelState& c = state.Channels[ch];
-  switch (state.CurrentCell.effect) {
-    case 0x3:
-      RememberPortaSpeed(c);
-      break;
-    case 0x4:
-      RememberVibrato(c);
-      break;
-    case 0x7:
-      RememberTremolo(c);
-      break;
-    case 0x9:
-      SampleOffset(c);
-      break;
-    case 0xB:
-      PositionJump();
-      break;
-    case 0xC:
-      SetVolume(c);
-      break;
-    case 0xD:
-      PatternBreak();
-      break;
-    case 0xE:
-      ExtendedRowTick(c);
-      break;
-    case 0xF:
-      SetSpeedOrTempo();
-      break;
-    default:
-      break;  // 0, 1, 2, 5, 6, 8, A act on the other ticks only
+  const uint8_t xx = cell.param, x = xx >> 4, y = xx & 0x0F;
+  switch (EffectOf(cell)) {
+    case kTonePorta:      RememberPortaSpeed(c, xx); break;
+    case kVibrato:        RememberVibrato(c, x, y);  break;
+    case kTremolo:        RememberTremolo(c, x, y);  break;
+    case kSampleOffset:   SampleOffset(c, xx);       break;
+    case kPositionJump:   PositionJump(xx);          break;
+    case kSetVolume:      SetVolume(c, xx);          break;
+    case kPatternBreak:   PatternBreak(x, y);        break;
+    case kFinePortaUp:    FinePortaUp(c, y);         break;
+    case kFinePortaDown:  FinePortaDown(c, y);       break;
+    case kPatternLoop:    PatternLoop(c, y);         break;
+    case kFineVolumeUp:   FineVolumeUp(c, y);        break;
+    case kFineVolumeDown: FineVolumeDown(c, y);      break;
+    case kPatternDelay:   PatternDelay(y);           break;
+    case kSetSpeed:       SetSpeedOrTempo(xx);       break;
+    default:              break;  // the rest act on the later ticks, or not at all
   }
 }
 
-void TickAction(int ch) {
+void TickAction(int ch, const PatternCell& cell) {
   ChannelState& c = state.Channels[ch];
-  switch (state.CurrentCell.effect) {
-    case 0x0:
-      Arpeggio(c);
-      break;
-    case 0x1:
-      PortamentoUp(c);
-      break;
-    case 0x2:
-      PortamentoDown(c);
-      break;
-    case 0x3:
-      SlideToTarget(c);
-      break;
-    case 0x4:
-      Vibrate(c);
-      break;
-    case 0x5:
-      SlideToTarget(c);
-      VolumeSlide(c);
-      break;
-    case 0x6:
-      Vibrate(c);
-      VolumeSlide(c);
-      break;
-    case 0x7:
-      Tremolo(c);
-      break;
-    case 0xA:
-      VolumeSlide(c);
-      break;
-    case 0xE:
-      ExtendedTick(ch, c);
-      break;
-    default:
-      break;  // 8, 9, B, C, D, F act at the row tick only
+  const uint8_t xx = cell.param, x = xx >> 4, y = xx & 0x0F;
+  switch (EffectOf(cell)) {
+    case kArpeggio:             Arpeggio(c, x, y);             break;
+    case kPortaUp:              PortaUp(c, xx);                break;
+    case kPortaDown:            PortaDown(c, xx);              break;
+    case kTonePorta:            SlideToTarget(c);              break;
+    case kVibrato:              Vibrate(c);                    break;
+    case kTonePortaVolumeSlide: TonePortaVolumeSlide(c, x, y); break;
+    case kVibratoVolumeSlide:   VibratoVolumeSlide(c, x, y);   break;
+    case kTremolo:              Tremolo(c);                    break;
+    case kVolumeSlide:          VolumeSlide(c, x, y);          break;
+    case kRetrigger:            Retrigger(ch, y);              break;
+    case kNoteCut:              NoteCut(c, y);                 break;
+    case kNoteDelay:            NoteDelay(ch, y);              break;
+    default:                    break;  // the rest act at the row tick, or not at all
   }
 }
+// clang-format on
 
 }  // namespace player

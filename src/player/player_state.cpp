@@ -11,16 +11,12 @@ uint16_t MasterVolume = 0;
 PlayerState state{};
 const int8_t kSilence[65536] = {};
 
-void reset_playback_variables() {
+void ResetPlayer() {
   SongPattern = 0;
   SongPosition = 0;
   SongRow = 0;
   Speed = 0;
   MasterVolume = 0;
-}
-
-void reset() {
-  reset_playback_variables();
   state = PlayerState{};
   for (SampleInfo& s : state.Samples) s.sampleData = kSilence;
   for (ChannelState& c : state.Channels) c.sampleData = kSilence;

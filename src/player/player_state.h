@@ -14,8 +14,6 @@ extern uint16_t SongRow;
 extern uint16_t Speed;
 extern uint16_t MasterVolume;
 
-void reset_playback_variables();
-
 inline constexpr int kChannels = 4;
 inline constexpr int kSampleSlots = 31;
 inline constexpr int kOrderEntries = 128;
@@ -110,6 +108,6 @@ extern PlayerState state;
 extern const int8_t kSilence[65536];
 
 // Everything back to program start: no module, silent channels, variables 0.
-void reset();
+void ResetPlayer();
 
 }  // namespace player

@@ -41,10 +41,6 @@ bool StartNextRow() {
   return orderStarted;
 }
 
-bool IsNoteDelay(const PatternCell& cell) {
-  return cell.effect == 0xE && (cell.param >> 4) == 0xD;
-}
-
 }  // namespace
 
 void ProcessTick() {
@@ -65,14 +61,14 @@ void ProcessTick() {
     const PatternCell& cell = state.CurrentCell;
     const bool hasEffect = cell.effect != 0 || cell.param != 0;
     if (state.Tick == 0) {
-      if (IsNoteDelay(cell)) {
+      if (EffectOf(cell) == kNoteDelay) {
         if (cell.sample != 0) state.Channels[ch].volume = state.Samples[cell.sample - 1].volume;
       } else {
         TriggerNote(ch);
       }
-      if (hasEffect) RowTickAction(ch);
+      if (hasEffect) RowTickAction(ch, cell);
     } else if (hasEffect) {
-      TickAction(ch);
+      TickAction(ch, cell);
     }
   }
 
@@ -92,7 +88,7 @@ void TriggerNote(int ch) {
   }
   if (cell.note == 0) return;
   c.active = 1;
-  if (cell.effect == 0x3 || cell.effect == 0x5) {
+  if (cell.effect == kTonePorta || cell.effect == kTonePortaVolumeSlide) {
     // Tone portamento: the running note glides to the new one, it is not struck.
     if (cell.sample != 0) c.sample = c.lastSample;
   } else {

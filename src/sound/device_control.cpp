@@ -6,8 +6,8 @@
 #include "sound/dsp.h"
 #include "sound/exit_cleanup.h"
 #include "sound/mixer.h"
+#include "sound/mixing_setup.h"
 #include "sound/sound_state.h"
-#include "sound/step_table.h"
 #include "sound/timer_control.h"
 
 namespace sound {
@@ -18,7 +18,6 @@ constexpr uint16_t kPicMask = 0x21;
 constexpr uint8_t kTimerIrqBit = 0x01;
 constexpr uint16_t kMaxSoundBlasterRate = 44000;
 constexpr uint16_t kFullVolume = 64;
-constexpr uint16_t kTicksPerSecond = 50;  // at tempo 125
 }  // namespace
 
 bool OpenDevice(uint16_t kind, uint16_t port) {
@@ -49,9 +48,7 @@ bool StartMusic(uint16_t rate) {
   // A rate of 0 cannot clock anything (and would divide by zero).
   if (rate == 0 || state.DeviceKind == kDeviceUltraSound) return false;
 
-  player::state.SamplesPerTick = static_cast<uint16_t>(rate / kTicksPerSecond);
-  player::state.BaseSamplesPerTick = player::state.SamplesPerTick;
-  BuildStepTable();
+  PrepareMixing(rate);
   if (state.DeviceKind == kDeviceSoundBlaster) WriteDsp(state.DspWritePort, kDspSpeakerOn);
 
   player::ResetPlayback();

@@ -7,7 +7,6 @@ namespace sound {
 
 namespace {
 constexpr int kResetRetries = 100;
-constexpr uint8_t kDspBusy = 0x80;
 
 void PulseReset(uint16_t basePort) {
   pc::outp(static_cast<uint16_t>(basePort + kDspResetOffset), 1);

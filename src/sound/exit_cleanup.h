@@ -32,7 +32,7 @@ bool ExitResetDsp();
 void UnhookCardIrq();
 // The Sound Blaster that was opened at basePort: the ports the clean-up resets.
 void RecordCleanupCard(uint16_t basePort);
-// Back to program start (tests).
+// Back to program start (part of ResetSound).
 void ResetExitCleanup();
 
 }  // namespace sound

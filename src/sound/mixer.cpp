@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "player/player_state.h"
 #include "player/sequencer.h"
+#include "sound/dsp.h"
 #include "sound/sound_state.h"
 
 namespace sound {
@@ -11,8 +12,6 @@ namespace {
 
 constexpr uint16_t kPicCommand = 0x20;
 constexpr uint8_t kEndOfInterrupt = 0x20;
-constexpr uint8_t kDspBusy = 0x80;
-constexpr uint8_t kDspDirectOutput = 0x10;
 
 // Mixes channel `ch` into `sum` and advances it. A position at or past the end of the
 // sample (set by the sample-offset effect) reads as silence before SampleEnd takes over.

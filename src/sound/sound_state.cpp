@@ -6,7 +6,7 @@ namespace sound {
 
 SoundState state{};
 
-void reset() {
+void ResetSound() {
   state = SoundState{};
   ResetExitCleanup();
 }

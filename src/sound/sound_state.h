@@ -23,7 +23,8 @@ struct SoundState {
 
 extern SoundState state;
 
-// Back to program start: nothing open, nothing hooked.
-void reset();
+// Back to program start, the exit clean-up's record included: nothing open, nothing
+// hooked.
+void ResetSound();
 
 }  // namespace sound

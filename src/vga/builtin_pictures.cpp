@@ -8,11 +8,11 @@
 namespace vga {
 
 BuiltinPicture TitlePicture() {
-  return {art::kMoon3256, art::kMoon3256 + ScreenBytes};
+  return {art::kMoon3256, art::kMoon3256 + kScreenBytes};
 }
 
 BuiltinPicture LogoPicture() {
-  return {art::kIv, art::kIv + ScreenBytes};
+  return {art::kIv, art::kIv + kScreenBytes};
 }
 
 void InitTitlePicture() {

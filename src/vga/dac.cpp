@@ -7,17 +7,17 @@
 namespace vga {
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  pc::outp(DacWriteIndex, index);
-  pc::outp(DacData, red);
-  pc::outp(DacData, green);
-  pc::outp(DacData, blue);
+  pc::outp(kDacWriteIndex, index);
+  pc::outp(kDacData, red);
+  pc::outp(kDacData, green);
+  pc::outp(kDacData, blue);
 }
 
 void GetDacEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
-  pc::outp(DacReadIndex, index);
-  red = pc::inp(DacData);
-  green = pc::inp(DacData);
-  blue = pc::inp(DacData);
+  pc::outp(kDacReadIndex, index);
+  red = pc::inp(kDacData);
+  green = pc::inp(kDacData);
+  blue = pc::inp(kDacData);
 }
 
 void SetPaletteBlock(const uint8_t* palette) {

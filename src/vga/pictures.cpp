@@ -2,7 +2,6 @@
 // bytes of 6-bit palette). Pixels first, palette last.
 #include "vga/pictures.h"
 
-#include <cstring>
 #include <vector>
 
 #include "platform/dos.h"
@@ -14,20 +13,16 @@ namespace vga {
 
 uint8_t LoadedPalette[768] = {};
 
-void ResetPictures() {
-  std::memset(LoadedPalette, 0, sizeof LoadedPalette);
-}
-
 void LoadPicture(const std::string& name) {
   // Pixels straight onto the screen, in whatever colours the DAC holds now.
-  std::vector<uint8_t> pixels(ScreenBytes);
+  std::vector<uint8_t> pixels(kScreenBytes);
   pc::FileHandle file = pc::open_or_fail(name + ".Irv");
-  pc::read_or_fail(file, pixels.data(), ScreenBytes);
-  pc::vram_write_block(0, pixels.data(), ScreenBytes);
+  pc::read_or_fail(file, pixels.data(), kScreenBytes);
+  pc::vram_write_block(0, pixels.data(), kScreenBytes);
   pc::dos_close(file);
 
   file = pc::open_or_fail(name + ".Pal");
-  pc::read_or_fail(file, LoadedPalette, PaletteBytes);
+  pc::read_or_fail(file, LoadedPalette, kPaletteBytes);
   pc::dos_close(file);
 
   WaitRetrace();
@@ -35,7 +30,7 @@ void LoadPicture(const std::string& name) {
 }
 
 void ShowPicture(const uint8_t* pixels, const uint8_t* palette) {
-  pc::vram_write_block(0, pixels, ScreenBytes);
+  pc::vram_write_block(0, pixels, kScreenBytes);
   WaitRetrace();
   SetPaletteBlock(palette);
 }

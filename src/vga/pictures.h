@@ -8,9 +8,8 @@
 namespace vga {
 
 // The palette of the last picture file loaded; palette effects change it in place.
+// ResetVga clears it.
 extern uint8_t LoadedPalette[768];
-// Back to the program-start state: LoadedPalette all zero (tests).
-void ResetPictures();
 
 void LoadPicture(const std::string& name);
 void ShowPicture(const uint8_t* pixels, const uint8_t* palette);

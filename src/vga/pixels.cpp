@@ -9,7 +9,7 @@ namespace vga {
 namespace {
 
 uint16_t PixelOffset(uint16_t x, uint16_t y) {
-  return static_cast<uint16_t>(y * ScreenWidth + x);
+  return static_cast<uint16_t>(y * kScreenWidth + x);
 }
 
 // A buffer holds only the visible 64000 bytes: an offset in the undisplayed tail of
@@ -18,14 +18,14 @@ uint16_t PixelOffset(uint16_t x, uint16_t y) {
 void PutByte(uint16_t offset, uint8_t colour, Target target) {
   if (target.buffer == nullptr) {
     pc::vram_write(offset, colour);
-  } else if (offset < ScreenBytes) {
+  } else if (offset < kScreenBytes) {
     target.buffer[offset] = colour;
   }
 }
 
 uint8_t GetByte(uint16_t offset, Target target) {
   if (target.buffer == nullptr) return pc::vram_read(offset);
-  return offset < ScreenBytes ? target.buffer[offset] : 0;
+  return offset < kScreenBytes ? target.buffer[offset] : 0;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ uint8_t GetPixel(uint16_t x, uint16_t y, Target target) {
 
 // The sum of the coordinates plus one row: what the zoom samples through.
 uint8_t GetPixelSum(uint16_t x, uint16_t y, Target target) {
-  return GetByte(static_cast<uint16_t>(x + y + ScreenWidth), target);
+  return GetByte(static_cast<uint16_t>(x + y + kScreenWidth), target);
 }
 
 }  // namespace vga

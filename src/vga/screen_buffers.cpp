@@ -11,25 +11,25 @@
 namespace vga {
 
 ScreenBuffer AllocScreenBuffer() {
-  return static_cast<ScreenBuffer>(pc::heap_get_mem(ScreenBytes));
+  return static_cast<ScreenBuffer>(pc::heap_get_mem(kScreenBytes));
 }
 
 void FreeScreenBuffer(ScreenBuffer buffer) {
-  pc::heap_free_mem(buffer, ScreenBytes);
+  pc::heap_free_mem(buffer, kScreenBytes);
 }
 
 void FillScreen(uint8_t value, Target target) {
   if (target.buffer == nullptr) {
-    pc::vram_fill(0, value, ScreenBytes);
+    pc::vram_fill(0, value, kScreenBytes);
   } else {
-    std::memset(target.buffer, value, ScreenBytes);
-    pc::charge_ns(ScreenBytes * pc::costs::kMemBlockPerByte_ns);
+    std::memset(target.buffer, value, kScreenBytes);
+    pc::charge_ns(kScreenBytes * pc::costs::kMemBlockPerByte_ns);
   }
 }
 
 // One block copy; it does not wait for retrace.
 void CopyBufferToScreen(ScreenBuffer buffer) {
-  pc::vram_write_block(0, buffer, ScreenBytes);
+  pc::vram_write_block(0, buffer, kScreenBytes);
 }
 
 }  // namespace vga

@@ -36,5 +36,7 @@ void FreeScreenBuffer(ScreenBuffer buffer);
 
 // Module initialisation at program start.
 void InitVga();
+// The layer back to its program-start state: LoadedPalette all zero.
+void ResetVga();
 
 }  // namespace vga
