@@ -45,9 +45,9 @@ void load_registers(const vga::ModeRegisters& regs) {
   vga::picture_changed();
   vga::State& s = vga::state();
   s.misc_output = regs.misc_output;
-  s.seq = regs.seq;
-  s.crtc = regs.crtc;
-  s.gc = regs.gc;
+  s.seq.values = regs.seq;
+  s.crtc.values = regs.crtc;
+  s.gc.values = regs.gc;
   s.attr = regs.attr;
   s.attr_index = vga::kAttrPaletteSource;
   s.attr_expect_data = false;

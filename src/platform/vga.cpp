@@ -36,7 +36,7 @@ class VgaCard final : public Device {
         return attr_read(port);
       case kSeqIndex:
       case kSeqData:
-        return seq_read(port);
+        return g_state.seq.read(port);
       case kDacPelMask:
       case kDacReadIndex:
       case kDacWriteIndex:
@@ -46,10 +46,10 @@ class VgaCard final : public Device {
         return g_state.misc_output;
       case kGcIndex:
       case kGcData:
-        return gc_read(port);
+        return g_state.gc.read(port);
       case kCrtcIndex:
       case kCrtcData:
-        return crtc_read(port);
+        return g_state.crtc.read(port);
       case kInputStatus1:
         return read_input_status();
       default:
@@ -68,7 +68,7 @@ class VgaCard final : public Device {
         break;
       case kSeqIndex:
       case kSeqData:
-        seq_write(port, value);
+        g_state.seq.write(port, value);
         break;
       case kDacPelMask:
       case kDacReadIndex:
@@ -78,11 +78,11 @@ class VgaCard final : public Device {
         break;
       case kGcIndex:
       case kGcData:
-        gc_write(port, value);
+        g_state.gc.write(port, value);
         break;
       case kCrtcIndex:
       case kCrtcData:
-        crtc_write(port, value);
+        g_state.crtc.write(port, value);
         break;
       default:
         break;
