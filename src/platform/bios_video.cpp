@@ -8,6 +8,7 @@
 #include "platform/fonts.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/subsystems.h"
 #include "platform/vga.h"
 #include "platform/vga_internal.h"
 
@@ -180,12 +181,10 @@ void line_feed() {
 
 }  // namespace
 
-namespace vga {
 void reset_bios_video() {
   g_bios = {};
   apply_mode(kModeText80);
 }
-}  // namespace vga
 
 void bios_set_mode(uint8_t mode) {
   char hex[4];

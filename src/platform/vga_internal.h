@@ -94,10 +94,6 @@ State& state();
 // Whatever changes what the card shows (a register, display memory, the DAC) calls
 // this; picture_stamp() counts the calls.
 void picture_changed();
-// The card as a device of the machine.
-Device& card();
-// Power-on state of the card and the BIOS video data: 80x25 text (bios_video.cpp).
-void reset_bios_video();
 
 // ---- retrace timing (vga.cpp) ----
 time_ns retrace_start_ns(uint64_t frame);
