@@ -30,13 +30,13 @@ class Device {
   virtual uint8_t read_port(uint16_t port) = 0;
   virtual void write_port(uint16_t port, uint8_t value) = 0;
   // Virtual time has reached now_ns; do whatever falls due.
-  virtual void advance(time_ns now_ns) { (void)now_ns; }
+  virtual void advance(time_ns now_ns);
   // The next virtual time at which advance() has something to do.
-  virtual time_ns next_event_ns() const { return kNever; }
+  virtual time_ns next_event_ns() const;
   // Whether the device ever has events of its own (the machine asks only those).
-  virtual bool timed() const { return false; }
+  virtual bool timed() const;
   // What the device sends to the speakers; nullptr for a silent device.
-  virtual AudioSource* audio_source() { return nullptr; }
+  virtual AudioSource* audio_source();
 };
 
 }  // namespace pc

@@ -130,7 +130,7 @@ class Machine {
   const MachineConfig& config() const { return config_; }
 
   // Power on with the given settings: the devices they ask for and every service
-  // back to its start.
+  // back to its start. The devices of before, and their audio sources, are gone.
   void reset(const MachineConfig& config) { reset(config, devices_for(config)); }
   // The same with exactly these devices, whatever the settings say of devices.
   void reset(const MachineConfig& config, DeviceList devices);

@@ -13,20 +13,10 @@ class PortDac final : public Device {
  public:
   explicit PortDac(uint16_t port) : port_(port) {}
 
-  void reset() override {
-    latch_ = LevelOutput::kSilence;
-    output_.reset();
-  }
+  void reset() override;
   std::vector<PortRange> ports() const override { return {{port_, 1}}; }
-  uint8_t read_port(uint16_t port) override {
-    (void)port;
-    return latch_;
-  }
-  void write_port(uint16_t port, uint8_t value) override {
-    (void)port;
-    latch_ = value;
-    output_.set(value);
-  }
+  uint8_t read_port(uint16_t port) override;
+  void write_port(uint16_t port, uint8_t value) override;
   AudioSource* audio_source() override { return output_.source(); }
 
   uint8_t level() const { return latch_; }

@@ -91,6 +91,26 @@ std::vector<PortRange> VgaCard::ports() const {
       {kAttrIndex, vga::kRegisterBlockPorts}, {kCrtcIndex, vga::kCrtcPorts}, {kInputStatus1, 1}};
 }
 
+// Reading the status register resets the attribute flip-flop. A poll that finds the
+// same retrace state as the poll just before it, with nothing but this port access
+// charged between them, is an idle wait: it answers what it found, then time skips
+// to the machine's next event, so the next poll of the loop sees what comes then.
+inline uint8_t VgaCard::read_input_status() {
+  vga::State& s = vga::state();
+  s.attr_expect_data = false;
+  Machine& m = machine();
+  const time_ns now = m.now();
+  const uint8_t status = vga::in_retrace_at(now) ? (kRetraceBit | vga::kDisplayDisabledBit) : 0;
+  const time_ns last = s.last_status_read_ns;
+  s.last_status_read_ns = now;
+  if (last >= 0 && now == last + costs::kPortAccess_ns && vga::next_edge_after(last) > now) {
+    // Two idle polls in a row with nothing charged between them skip to the next event.
+    m.skip_to_next_event();
+    s.last_status_read_ns = -1;
+  }
+  return status;
+}
+
 uint8_t VgaCard::read_port(uint16_t port) {
   vga::State& s = vga::state();
   switch (port) {
@@ -167,26 +187,6 @@ void VgaCard::advance(time_ns now) {
 
 time_ns VgaCard::next_event_ns() const {
   return vga::state().next_edge_ns;
-}
-
-// Reading the status register resets the attribute flip-flop. A poll that finds the
-// same retrace state as the poll just before it, with nothing but this port access
-// charged between them, is an idle wait: it answers what it found, then time skips
-// to the machine's next event, so the next poll of the loop sees what comes then.
-uint8_t VgaCard::read_input_status() {
-  vga::State& s = vga::state();
-  s.attr_expect_data = false;
-  Machine& m = machine();
-  const time_ns now = m.now();
-  const uint8_t status = vga::in_retrace_at(now) ? (kRetraceBit | vga::kDisplayDisabledBit) : 0;
-  const time_ns last = s.last_status_read_ns;
-  s.last_status_read_ns = now;
-  if (last >= 0 && now == last + costs::kPortAccess_ns && vga::next_edge_after(last) > now) {
-    // Two idle polls in a row with nothing charged between them skip to the next event.
-    m.skip_to_next_event();
-    s.last_status_read_ns = -1;
-  }
-  return status;
 }
 
 bool in_retrace() {

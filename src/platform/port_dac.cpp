@@ -1,0 +1,22 @@
+// The port DAC's latch and output.
+#include "platform/port_dac.h"
+
+namespace pc {
+
+void PortDac::reset() {
+  latch_ = LevelOutput::kSilence;
+  output_.reset();
+}
+
+uint8_t PortDac::read_port(uint16_t port) {
+  (void)port;
+  return latch_;
+}
+
+void PortDac::write_port(uint16_t port, uint8_t value) {
+  (void)port;
+  latch_ = value;
+  output_.set(value);
+}
+
+}  // namespace pc
