@@ -114,7 +114,7 @@ TEST_F(DeviceTest, StartMusicOnTheSoundBlaster) {
   EXPECT_EQ(player::SongPosition, 0xFFFF);
   EXPECT_EQ(state.SavedTimerVector, bios);
   EXPECT_EQ(pc::machine().vector(8), &sound::SbSampleHandler);
-  EXPECT_TRUE(pc::sb_speaker_on());
+  EXPECT_TRUE(machine_device<pc::SbDsp>().speaker_on());
   // Divisor 79, low byte first, then the latch command; no mode byte.
   std::vector<std::pair<uint16_t, uint8_t>> timer;
   for (const auto& a : pc::machine().port_log()) {
@@ -124,7 +124,7 @@ TEST_F(DeviceTest, StartMusicOnTheSoundBlaster) {
   pc::machine().set_port_logging(false);
 
   Run(0.1);  // the new count starts at the end of the BIOS period (up to 55 ms)
-  EXPECT_EQ(pc::pit().period_ticks(), 79u);
+  EXPECT_EQ(machine_device<pc::Pit>().period_ticks(), 79u);
   // One direct-output command and one data byte per interrupt.
   pc::machine().set_port_logging(true);
   const uint16_t row = player::SongRow;
@@ -141,10 +141,10 @@ TEST_F(DeviceTest, RateLimitsByKind) {
   EXPECT_FALSE(sound::StartMusic(44001));
   EXPECT_EQ(state.MixRate, 44001);
   EXPECT_EQ(pc::machine().vector(8), bios);
-  EXPECT_EQ(pc::pit().pending_period_ticks(), 0u);
-  EXPECT_FALSE(pc::sb_speaker_on());
+  EXPECT_EQ(machine_device<pc::Pit>().pending_period_ticks(), 0u);
+  EXPECT_FALSE(machine_device<pc::SbDsp>().speaker_on());
   EXPECT_TRUE(sound::StartMusic(44000));
-  EXPECT_EQ(pc::pit().pending_period_ticks(), 1193182u / 44000);
+  EXPECT_EQ(machine_device<pc::Pit>().pending_period_ticks(), 1193182u / 44000);
   sound::StopMusic();
 
   ASSERT_TRUE(sound::OpenDevice(0, 0x378));
@@ -167,8 +167,9 @@ TEST_F(DeviceTest, StopMusicGivesBackTimerVectorAndClock) {
   pc::machine().set_port_logging(true);
   sound::StopMusic();
   EXPECT_EQ(pc::machine().vector(8), bios);
-  EXPECT_EQ(pc::pit().period_ticks(), 65536u);  // the 79-tick period ended meanwhile
-  EXPECT_EQ(CountWrites(0x226, 1), 1);          // the DSP is reset
+  EXPECT_EQ(machine_device<pc::Pit>().period_ticks(),
+            65536u);                    // the 79-tick period ended meanwhile
+  EXPECT_EQ(CountWrites(0x226, 1), 1);  // the DSP is reset
   const pc::RtcTime rtc = pc::rtc_read_time();
   const pc::RtcDate rtcDate = pc::rtc_read_date();
   const pc::DosTime time = pc::dos_get_time();
@@ -191,19 +192,20 @@ TEST_F(DeviceTest, PauseAndResumeMaskTheTimerInterrupt) {
   Run(0.2);
   sound::PauseMusic();
   sound::PauseMusic();
-  EXPECT_EQ(pc::pic().mask(), 0xB9);
+  EXPECT_EQ(machine_device<pc::Pic>().mask(), 0xB9);
   const uint16_t row = player::SongRow;
-  auto* dac = pc::audio_sources().at(0);
+  pc::AudioSource* dac = machine_device<pc::PortDac>().audio_source();
   dac->events.clear();
   Run(0.5);
   EXPECT_TRUE(dac->events.empty());
   EXPECT_EQ(player::SongRow, row);
   sound::ResumeMusic();
-  EXPECT_EQ(pc::pic().mask(), 0xB8);
+  EXPECT_EQ(machine_device<pc::Pic>().mask(), 0xB8);
   Run(0.5);
   EXPECT_NE(player::SongRow, row);
+  EXPECT_FALSE(dac->events.empty());
   sound::ResumeMusic();
-  EXPECT_EQ(pc::pic().mask(), 0xB8);
+  EXPECT_EQ(machine_device<pc::Pic>().mask(), 0xB8);
 }
 
 }  // namespace

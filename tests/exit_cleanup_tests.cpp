@@ -64,7 +64,7 @@ TEST_F(ExitCleanupTest, ResetsTheOpenedCardThenRunsTheOlderRoutine) {
   }
   EXPECT_TRUE(readyRead);
   EXPECT_EQ(portAccessesWhenOlderRoutineRan, log.size());
-  EXPECT_EQ(pc::pic().mask(), 0x12);
+  EXPECT_EQ(machine_device<pc::Pic>().mask(), 0x12);
   EXPECT_EQ(pc::machine().vector(0x0D), vector13);
 }
 
@@ -90,7 +90,7 @@ TEST_F(ExitCleanupTest, UnhookCardIrqMasksOnlyTheCardsIrq) {
   cleanup.irqHooked = 1;
   pc::machine().set_vector(0x0D, nullptr);
   Halt();
-  EXPECT_EQ(pc::pic().mask(), 0xA1);
+  EXPECT_EQ(machine_device<pc::Pic>().mask(), 0xA1);
   EXPECT_EQ(pc::machine().vector(0x0D), &OtherHandler);
   EXPECT_EQ(cleanup.irqHooked, 0);
   EXPECT_TRUE(pc::machine().interrupts_enabled());
@@ -110,7 +110,7 @@ TEST_F(ExitCleanupTest, RunTimeErrorWhileMusicPlaysGivesTheTimerBack) {
     EXPECT_EQ(end.code, 100);
   }
   EXPECT_EQ(pc::machine().vector(8), bios);
-  EXPECT_EQ(pc::pit().period_ticks(), 65536u);
+  EXPECT_EQ(machine_device<pc::Pit>().period_ticks(), 65536u);
   EXPECT_EQ(sound::state.musicRunning, 0);
 }
 

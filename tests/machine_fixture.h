@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/pc.h"
 
 class MachineTest : public ::testing::Test {
@@ -11,3 +13,11 @@ class MachineTest : public ::testing::Test {
   void TearDown() override { pc::machine().set_host(nullptr); }
   virtual pc::MachineConfig config() const { return {}; }
 };
+
+// The machine's device of type T, which the test's machine must have.
+template <class T>
+T& machine_device() {
+  T* found = pc::machine().device<T>();
+  if (found == nullptr) throw std::logic_error("the machine has no such device");
+  return *found;
+}

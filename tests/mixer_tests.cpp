@@ -167,7 +167,7 @@ TEST_F(MixerPortTest, DacHandlerWritesOneByteThenEndOfInterrupt) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_TRUE(log[0].write && log[0].port == 0x378 && log[0].value == 0x80);
   EXPECT_TRUE(log[1].write && log[1].port == 0x20 && log[1].value == 0x20);
-  EXPECT_EQ(pc::port_dac_level(), 0x80);
+  EXPECT_EQ(machine_device<pc::PortDac>().level(), 0x80);
 }
 
 TEST_F(MixerPortTest, SbHandlerSendsDirectOutputCommandAndData) {
@@ -187,7 +187,7 @@ TEST_F(MixerPortTest, SbHandlerSendsDirectOutputCommandAndData) {
   EXPECT_EQ(writes,
             (std::vector<std::pair<uint16_t, int>>{{0x22C, 0x10}, {0x22C, 0x9F}, {0x20, 0x20}}));
   EXPECT_TRUE(polled_before_each_write);
-  EXPECT_EQ(pc::sb_dac_level(), 0x9F);
+  EXPECT_EQ(machine_device<pc::SbDsp>().dac_level(), 0x9F);
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ class MusicRunTest : public ::testing::Test {
   }
 
   static bool TimerGivenBack() {
-    return pc::machine().vector(8) == &pc::bios_timer_handler && pc::pit().period_ticks() == 65536u;
+    return pc::machine().vector(8) == &pc::bios_timer_handler &&
+           pc::machine().device<pc::Pit>()->period_ticks() == 65536u;
   }
 
   demo_test::DataDir dir_;

@@ -38,7 +38,7 @@ TEST_F(PicTest, HandlerWithoutEoiBlocksFurtherTimerInterrupts) {
   send_eoi = false;
   pc::charge_ns(5'000'000);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(pc::pic().in_service() & 1, 1);
+  EXPECT_EQ(machine_device<pc::Pic>().in_service() & 1, 1);
   pc::outp(pc::kPicCommand, pc::kPicEoi);
   pc::charge_ns(1000);
   EXPECT_EQ(calls, 2);  // the latched request comes at once
@@ -73,7 +73,7 @@ TEST_F(PicTest, OcwThreeSelectsInServiceRegister) {
   pc::charge_ns(200'000);
   pc::outp(pc::kPicCommand, 0x0B);  // read ISR
   EXPECT_EQ(pc::inp(pc::kPicCommand) & 1, 1);
-  pc::outp(pc::kPicCommand, 0x0A);  // back to the request register
+  pc::outp(pc::kPicCommand, 0x0A);             // back to the request register
   EXPECT_EQ(pc::inp(pc::kPicCommand) & 1, 1);  // the next request waits behind it
 }
 

@@ -24,7 +24,7 @@ int interrupts_over(double seconds) {
 }
 
 TEST_F(PitTest, BiosRateIsEighteenPointTwoHertz) {
-  EXPECT_EQ(pc::pit().period_ticks(), 65536u);
+  EXPECT_EQ(machine_device<pc::Pit>().period_ticks(), 65536u);
   EXPECT_NEAR(interrupts_over(10.0), 182, 1);
 }
 
@@ -41,8 +41,8 @@ TEST_F(PitTest, CountWithoutModeByteTakesEffectAtEndOfPeriod) {
   pc::outp(pc::kPitChannel0, 79);
   pc::outp(pc::kPitChannel0, 0);
   pc::outp(pc::kPitCommand, 0x00);
-  EXPECT_EQ(pc::pit().period_ticks(), 65536u);
-  EXPECT_EQ(pc::pit().pending_period_ticks(), 79u);
+  EXPECT_EQ(machine_device<pc::Pit>().period_ticks(), 65536u);
+  EXPECT_EQ(machine_device<pc::Pit>().pending_period_ticks(), 79u);
   pc::charge_ns(60'000'000);
   ASSERT_GE(irq_times.size(), 3u);
   // The running period of 65536 ticks ends first (the handler runs after its entry)...
@@ -50,7 +50,7 @@ TEST_F(PitTest, CountWithoutModeByteTakesEffectAtEndOfPeriod) {
   EXPECT_GE(irq_times[0], bios_period_end);
   EXPECT_LT(irq_times[0], bios_period_end + 10'000);
   // ...then interrupts come every 79 ticks.
-  EXPECT_EQ(pc::pit().period_ticks(), 79u);
+  EXPECT_EQ(machine_device<pc::Pit>().period_ticks(), 79u);
   const int64_t gap = irq_times[2] - irq_times[1];
   EXPECT_NEAR(static_cast<double>(gap), 79 * 1e9 / pc::kPitClock_hz, 1.0);
 }
@@ -59,7 +59,7 @@ TEST_F(PitTest, ModeByteThenCountStartsAtOnce) {
   pc::outp(pc::kPitCommand, 0x34);  // channel 0, low/high, mode 2
   pc::outp(pc::kPitChannel0, 0x9C);
   pc::outp(pc::kPitChannel0, 0x2E);  // 0x2E9C = 11932: 100 Hz
-  EXPECT_EQ(pc::pit().period_ticks(), 11932u);
+  EXPECT_EQ(machine_device<pc::Pit>().period_ticks(), 11932u);
   EXPECT_NEAR(interrupts_over(1.0), 100, 1);
 }
 
@@ -69,7 +69,7 @@ TEST_F(PitTest, LatchedCountReadsLowThenHighAndHoldsStill) {
   pc::outp(pc::kPitChannel0, 0x10);  // 4096 ticks, mode 2
   pc::charge_ns(1'000'000);          // about 1193 ticks later
   pc::outp(pc::kPitCommand, 0x00);   // latch
-  const uint16_t expected = pc::pit().current_count();
+  const uint16_t expected = machine_device<pc::Pit>().current_count();
   pc::charge_ns(500'000);  // the counter runs on; the latch does not
   const uint8_t low = pc::inp(pc::kPitChannel0);
   const uint8_t high = pc::inp(pc::kPitChannel0);
@@ -77,7 +77,7 @@ TEST_F(PitTest, LatchedCountReadsLowThenHighAndHoldsStill) {
   EXPECT_NEAR(latched, expected, 3);  // the latch was taken one port access later
   EXPECT_GT(latched, 4096 - 1300);
   EXPECT_LT(latched, 4096 - 1100);
-  EXPECT_LT(pc::pit().current_count(), latched);
+  EXPECT_LT(machine_device<pc::Pit>().current_count(), latched);
 }
 
 TEST_F(PitTest, SquareWaveCountsDownByTwo) {
@@ -87,7 +87,7 @@ TEST_F(PitTest, SquareWaveCountsDownByTwo) {
   const int64_t t0 = pc::Pit::time_of_tick(pc::Pit::ticks_at(pc::now_ns()));
   (void)t0;
   pc::charge_ns(100'000);  // ~119 ticks
-  const uint16_t c = pc::pit().current_count();
+  const uint16_t c = machine_device<pc::Pit>().current_count();
   EXPECT_EQ(c % 2, 0);
   EXPECT_NEAR(c, 4096 - 2 * 119, 6);
 }

@@ -84,8 +84,8 @@ TEST_F(SoundDevicesTest, DirectDacAndSpeakerMakeAudioEvents) {
   for (const Step& step : steps) {
     sb->events.clear();
     for (const uint8_t b : step.bytes) dsp_write(b);
-    EXPECT_EQ(pc::sb_speaker_on(), step.speaker);
-    EXPECT_EQ(pc::sb_dac_level(), step.dac);
+    EXPECT_EQ(machine_device<pc::SbDsp>().speaker_on(), step.speaker);
+    EXPECT_EQ(machine_device<pc::SbDsp>().dac_level(), step.dac);
     if (step.event_level < 0) {
       EXPECT_TRUE(sb->events.empty());
     } else {
@@ -98,8 +98,8 @@ TEST_F(SoundDevicesTest, DirectDacAndSpeakerMakeAudioEvents) {
   sb->events.clear();
   pc::outp(kReset, 1);
   pc::outp(kReset, 0);
-  EXPECT_FALSE(pc::sb_speaker_on());
-  EXPECT_EQ(pc::sb_dac_level(), 0x80);
+  EXPECT_FALSE(machine_device<pc::SbDsp>().speaker_on());
+  EXPECT_EQ(machine_device<pc::SbDsp>().dac_level(), 0x80);
   ASSERT_EQ(sb->events.size(), 1u);
   EXPECT_EQ(sb->events[0].level, 0x80);
 }
@@ -119,7 +119,7 @@ TEST_F(SoundDevicesTest, VersionAndSpeakerStatusAnswers) {
 TEST_F(SoundDevicesTest, PortDacTakesEachByteAsItsLevel) {
   pc::AudioSource* dac = source("dac");
   ASSERT_NE(dac, nullptr);
-  ASSERT_TRUE(pc::port_dac_present());
+  ASSERT_NE(pc::machine().device<pc::PortDac>(), nullptr);
   pc::outp(0x378, 0x90);
   const pc::time_ns t = pc::now_ns();
   pc::outp(0x378, 0x90);
@@ -128,7 +128,7 @@ TEST_F(SoundDevicesTest, PortDacTakesEachByteAsItsLevel) {
   EXPECT_EQ(dac->events[0].level, 0x90);
   EXPECT_EQ(dac->events[0].t, t);
   EXPECT_EQ(dac->events[1].level, 0x10);
-  EXPECT_EQ(pc::port_dac_level(), 0x10);
+  EXPECT_EQ(machine_device<pc::PortDac>().level(), 0x10);
 }
 
 class NoSoundDevicesTest : public MachineTest {
@@ -142,7 +142,7 @@ class NoSoundDevicesTest : public MachineTest {
 };
 
 TEST_F(NoSoundDevicesTest, AbsentCardReadsAsOpenBus) {
-  EXPECT_FALSE(pc::sb_present());
+  EXPECT_EQ(pc::machine().device<pc::SbDsp>(), nullptr);
   EXPECT_EQ(pc::inp(kStatus), 0xFF);
   pc::outp(kReset, 1);
   pc::outp(kReset, 0);
@@ -154,7 +154,7 @@ TEST_F(NoSoundDevicesTest, AbsentCardReadsAsOpenBus) {
   pc::outp(0x378, 0x11);
   EXPECT_TRUE(sources[0]->events.empty());
   pc::outp(0x3BC, 0x11);
-  EXPECT_EQ(pc::port_dac_level(), 0x11);
+  EXPECT_EQ(machine_device<pc::PortDac>().level(), 0x11);
 }
 
 TEST_F(SoundDevicesTest, OtherBasePort) {
@@ -167,7 +167,7 @@ TEST_F(SoundDevicesTest, OtherBasePort) {
   pc::delay_ms(1);
   EXPECT_EQ(pc::inp(0x24A), pc::kDspReady);
   EXPECT_EQ(pc::audio_sources().size(), 1u);
-  EXPECT_FALSE(pc::port_dac_present());
+  EXPECT_EQ(pc::machine().device<pc::PortDac>(), nullptr);
 }
 
 }  // namespace

@@ -202,6 +202,39 @@ TEST_F(VgaTest, HostHearsOfEachRetraceAtItsStart) {
   }
 }
 
+// The sequencer, graphics controller and CRTC: an index port, then the data port after
+// it reaching the register the index selects. An index past the last register reads
+// back as written, its data reads 0xFF and a write there lands nowhere.
+TEST_F(VgaTest, IndexedRegisterFilesReadBackAndIgnoreIndexesPastTheirEnd) {
+  constexpr uint16_t kGcIndex = 0x3CE;
+  const struct {
+    const char* name;
+    uint16_t index_port;
+    uint8_t count;
+  } units[] = {
+      {"sequencer", pc::kSeqIndex, 5}, {"graphics", kGcIndex, 9}, {"crtc", pc::kCrtcIndex, 0x19}};
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.name);
+    const uint16_t data_port = static_cast<uint16_t>(u.index_port + 1);
+    const auto value_of = [](uint8_t i) { return static_cast<uint8_t>(0xA0 + i); };
+    for (uint8_t i = 0; i < u.count; ++i) {
+      pc::outp(u.index_port, i);
+      pc::outp(data_port, value_of(i));
+    }
+    for (const uint8_t past : {u.count, uint8_t{0xFF}}) {
+      pc::outp(u.index_port, past);
+      EXPECT_EQ(pc::inp(u.index_port), past);
+      pc::outp(data_port, 0x5A);
+      EXPECT_EQ(pc::inp(data_port), 0xFF);
+    }
+    for (uint8_t i = 0; i < u.count; ++i) {
+      pc::outp(u.index_port, i);
+      EXPECT_EQ(pc::inp(u.index_port), i);
+      EXPECT_EQ(pc::inp(data_port), value_of(i)) << int{i};
+    }
+  }
+}
+
 TEST_F(VgaTest, AttributeFlipFlopResetsOnStatusRead) {
   pc::bios_set_mode(0x03);
   pc::inp(pc::kInputStatus1);

@@ -21,7 +21,8 @@ struct AudioSource {
   std::vector<AudioEvent> events;  // since the host last took them
 };
 
-// The sources of the machine as configured (Sound Blaster DAC, port DAC).
+// The sources of the machine's devices, in the order of its device list; valid until
+// the next machine reset.
 std::vector<AudioSource*> audio_sources();
 
 }  // namespace pc

@@ -8,6 +8,7 @@
 #include "platform/fonts.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/subsystems.h"
 #include "platform/vga.h"
 #include "platform/vga_internal.h"
 
@@ -45,9 +46,9 @@ void load_registers(const vga::ModeRegisters& regs) {
   vga::picture_changed();
   vga::State& s = vga::state();
   s.misc_output = regs.misc_output;
-  s.seq = regs.seq;
-  s.crtc = regs.crtc;
-  s.gc = regs.gc;
+  s.seq.values = regs.seq;
+  s.crtc.values = regs.crtc;
+  s.gc.values = regs.gc;
   s.attr = regs.attr;
   s.attr_index = vga::kAttrPaletteSource;
   s.attr_expect_data = false;
@@ -180,12 +181,10 @@ void line_feed() {
 
 }  // namespace
 
-namespace vga {
 void reset_bios_video() {
   g_bios = {};
   apply_mode(kModeText80);
 }
-}  // namespace vga
 
 void bios_set_mode(uint8_t mode) {
   char hex[4];

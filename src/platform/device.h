@@ -1,28 +1,42 @@
-// The shape every device of the virtual PC has: reset, the ports it answers,
-// and what it does when virtual time passes.
+// The shape every device of the virtual PC has: power-on reset, the I/O ranges it
+// answers, port reads and writes, what it does when virtual time passes and, for a
+// sound device, what it sends to the speakers. The machine wires every device the
+// same way from these alone.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace pc {
 
 using time_ns = int64_t;
 inline constexpr time_ns kNever = INT64_MAX;
 
+struct AudioSource;
+
+// `count` consecutive I/O ports from `first`.
+struct PortRange {
+  uint16_t first;
+  uint16_t count;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
   // Back to the power-on state.
   virtual void reset() = 0;
-  // Port accesses routed to this device by the I/O bus.
+  // The I/O ports the device answers; the machine routes their accesses to it.
+  virtual std::vector<PortRange> ports() const = 0;
   virtual uint8_t read_port(uint16_t port) = 0;
   virtual void write_port(uint16_t port, uint8_t value) = 0;
   // Virtual time has reached now_ns; do whatever falls due.
-  virtual void advance(time_ns now_ns) { (void)now_ns; }
+  virtual void advance(time_ns now_ns);
   // The next virtual time at which advance() has something to do.
-  virtual time_ns next_event_ns() const { return kNever; }
+  virtual time_ns next_event_ns() const;
   // Whether the device ever has events of its own (the machine asks only those).
-  virtual bool timed() const { return false; }
+  virtual bool timed() const;
+  // What the device sends to the speakers; nullptr for a silent device.
+  virtual AudioSource* audio_source();
 };
 
 }  // namespace pc

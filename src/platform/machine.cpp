@@ -1,10 +1,9 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/costs.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
 #include "platform/subsystems.h"
 
 namespace pc {
@@ -23,7 +22,7 @@ void set_int_vec(uint8_t n, InterruptHandler handler) {
   machine().set_vector(n, handler);
 }
 
-void Machine::reset(const MachineConfig& config) {
+void Machine::reset(const MachineConfig& config, DeviceList devices) {
   config_ = config;
   now_ns_ = 0;
   // No events while the devices power on: what boot charges is plain time.
@@ -35,45 +34,33 @@ void Machine::reset(const MachineConfig& config) {
   interrupt_depth_ = 0;
   in_events_ = false;
   vectors_.fill(nullptr);
-  ports_.fill(nullptr);
-  devices_.clear();
-  timed_devices_.clear();
   port_log_.clear();
   log_ports_ = config.port_log;
 
-  pic().reset();
-  add_device(&pic());
-  map_ports(kPicCommand, 2, &pic());
-  pit().reset();
-  add_device(&pit());
-  map_ports(kPitChannel0, 4, &pit());
+  ports_.fill(nullptr);
+  timed_devices_.clear();
+  devices_ = std::move(devices);
+  for (const auto& d : devices_) {
+    d->reset();
+    for (const PortRange range : d->ports()) map_ports(range, d.get());
+    if (d->timed()) timed_devices_.push_back(d.get());
+  }
+  pic_ = device<Pic>();
 
   reset_bios_timer();
-  reset_video(config);
+  reset_bios_video();
   reset_console(config);
   reset_keyboard();
   reset_dos(config);
   reset_heap(config);
-  reset_sound_devices(config);
   reset_runtime();
   boot_screen(config);
   recompute_next_event();
 }
 
-void Machine::add_device(Device* d) {
-  if (std::find(devices_.begin(), devices_.end(), d) != devices_.end()) return;
-  devices_.push_back(d);
-  if (d->timed()) timed_devices_.push_back(d);
-}
-
-void Machine::map_ports(uint16_t first, uint16_t count, Device* device) {
-  for (uint32_t p = first; p < static_cast<uint32_t>(first) + count && p < 65536; ++p) {
-    ports_[p] = device;
-  }
-}
-
-void Machine::unmap_ports(uint16_t first, uint16_t count) {
-  map_ports(first, count, nullptr);
+void Machine::map_ports(PortRange range, Device* device) {
+  const uint32_t end = static_cast<uint32_t>(range.first) + range.count;
+  for (uint32_t p = range.first; p < end && p < 65536; ++p) ports_[p] = device;
 }
 
 static_assert(Machine::kPortAccessCost_ns == costs::kPortAccess_ns);
@@ -98,7 +85,7 @@ void Machine::recompute_next_event() {
   schedule_dirty_ = false;
   time_ns next = host_event_ns_;
   for (const Device* d : timed_devices_) next = std::min(next, d->next_event_ns());
-  if (if_flag_ && pic().deliverable() >= 0) next = std::min(next, now_ns_);
+  if (if_flag_ && pic_ && pic_->deliverable() >= 0) next = std::min(next, now_ns_);
   next_event_ns_ = next;
 }
 
@@ -147,10 +134,10 @@ void Machine::run_due_events() {
     recompute_next_event();
     if (host_) host_->on_host_event();
   }
-  if (if_flag_) {
-    const int irq = pic().deliverable();
+  if (if_flag_ && pic_) {
+    const int irq = pic_->deliverable();
     if (irq >= 0) {
-      pic().acknowledge(static_cast<uint8_t>(irq));
+      pic_->acknowledge(static_cast<uint8_t>(irq));
       dispatch_interrupt(static_cast<uint8_t>(8 + irq));
     }
   }
@@ -168,7 +155,7 @@ void Machine::dispatch_interrupt(uint8_t vector) {
   charge(costs::kInterruptReturn_ns);
   --interrupt_depth_;
   if_flag_ = saved_if;  // IRET restores the flags
-  if (if_flag_ && pic().deliverable() >= 0) reschedule();
+  if (if_flag_ && pic_ && pic_->deliverable() >= 0) reschedule();
 }
 
 }  // namespace pc

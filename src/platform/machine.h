@@ -1,5 +1,6 @@
-// The virtual PC: virtual clock, I/O bus, interrupt dispatch and the event loop
-// that lets devices and the host act as virtual time passes.
+// The virtual PC: virtual clock, I/O bus, interrupt dispatch, the devices it was
+// built with and the event loop that lets devices and the host act as virtual time
+// passes.
 //
 // Time passes only when the running program charges it (charge_ns). When a charge
 // crosses an event (a timer edge, a retrace, a host event), the machine runs it at its
@@ -8,11 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/pic.h"
 
 namespace pc {
 
@@ -28,6 +31,13 @@ struct MachineConfig {
   std::string command_line = "IRONVALV";  // shown on the DOS prompt line at boot
   bool port_log = false;                  // record every port access (tests)
 };
+
+// The devices of one machine, in the order they power on. Where two answer the same
+// port, the later one gets it.
+using DeviceList = std::vector<std::unique_ptr<Device>>;
+
+// The devices a configuration asks for (device_list.cpp).
+DeviceList devices_for(const MachineConfig& config);
 
 struct PortAccess {
   time_ns t;
@@ -82,8 +92,6 @@ class Machine {
     if (log_ports_) log_port(port, value, true);
     if (Device* d = ports_[port]) d->write_port(port, value);
   }
-  void map_ports(uint16_t first, uint16_t count, Device* device);
-  void unmap_ports(uint16_t first, uint16_t count);
   std::vector<PortAccess>& port_log() { return port_log_; }
   void set_port_logging(bool on) { log_ports_ = on; }
 
@@ -100,17 +108,32 @@ class Machine {
     next_event_ns_ = now_ns_;
   }
   bool in_interrupt() const { return interrupt_depth_ > 0; }
+  // An edge on IRQ line `irq`, taken by the interrupt controller (none: lost).
+  void raise_irq(uint8_t irq) {
+    if (pic_) pic_->raise(irq);
+  }
 
   // ---- devices and host ----
-  void add_device(Device* d);
+  // The machine's device of type T, or nullptr when it has none.
+  template <class T>
+  T* device() const {
+    for (const auto& d : devices_) {
+      if (T* found = dynamic_cast<T*>(d.get())) return found;
+    }
+    return nullptr;
+  }
+  const DeviceList& devices() const { return devices_; }
   void set_host(HostLink* host) { host_ = host; }
   HostLink* host() const { return host_; }
   // Ask for HostLink::on_host_event at virtual time t (one request outstanding).
   void request_host_event(time_ns t);
   const MachineConfig& config() const { return config_; }
 
-  // Power on with the given settings: every device and service back to its start.
-  void reset(const MachineConfig& config);
+  // Power on with the given settings: the devices they ask for and every service
+  // back to its start. The devices of before, and their audio sources, are gone.
+  void reset(const MachineConfig& config) { reset(config, devices_for(config)); }
+  // The same with exactly these devices, whatever the settings say of devices.
+  void reset(const MachineConfig& config, DeviceList devices);
 
   static constexpr int64_t kPortAccessCost_ns = 1000;  // costs::kPortAccess_ns
 
@@ -118,6 +141,7 @@ class Machine {
   void log_port(uint16_t port, uint8_t value, bool write) {
     port_log_.push_back({now_ns_, port, value, write});
   }
+  void map_ports(PortRange range, Device* device);
   void charge_slow(int64_t ns);
   void disarm_idle();
   void run_due_events();
@@ -136,8 +160,9 @@ class Machine {
   bool in_events_ = false;
   std::array<InterruptHandler, 256> vectors_{};
   std::array<Device*, 65536> ports_{};
-  std::vector<Device*> devices_;
+  DeviceList devices_;
   std::vector<Device*> timed_devices_;  // the devices with events of their own
+  Pic* pic_ = nullptr;                  // the interrupt controller among them
   std::vector<PortAccess> port_log_;
   bool log_ports_ = false;
   HostLink* host_ = nullptr;

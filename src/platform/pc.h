@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
+#include "platform/port_dac.h"
 #include "platform/runtime.h"
-#include "platform/sound_devices.h"
+#include "platform/sb_dsp.h"
 #include "platform/vga.h"

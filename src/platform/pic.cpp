@@ -4,10 +4,6 @@
 
 namespace pc {
 
-namespace detail {
-Pic g_pic;
-}
-
 void Pic::reset() {
   imr_ = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade, COM ports unmasked
   isr_ = 0;

@@ -14,6 +14,8 @@ inline constexpr uint8_t kPicEoi = 0x20;
 class Pic final : public Device {
  public:
   void reset() override;
+  // Command and data port.
+  std::vector<PortRange> ports() const override { return {{kPicCommand, 2}}; }
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;
 
@@ -35,12 +37,5 @@ class Pic final : public Device {
   uint8_t irr_ = 0;
   bool read_isr_ = false;
 };
-
-namespace detail {
-extern Pic g_pic;
-}
-inline Pic& pic() {
-  return detail::g_pic;
-}
 
 }  // namespace pc

@@ -1,19 +1,13 @@
 #include "platform/pit.h"
 
 #include "platform/machine.h"
-#include "platform/pic.h"
 
 namespace pc {
 
 namespace {
-Pit g_pit;
 constexpr int64_t kNsPerSecond = 1'000'000'000;
 __extension__ using i128 = __int128;
 }  // namespace
-
-Pit& pit() {
-  return g_pit;
-}
 
 int64_t Pit::ticks_at(time_ns t) {
   return static_cast<int64_t>((static_cast<i128>(t) * kPitClock_hz) / kNsPerSecond);
@@ -143,7 +137,7 @@ void Pit::write_port(uint16_t port, uint8_t value) {
 
 void Pit::advance(time_ns now_ns) {
   while (running_ && next_irq_ns_ <= now_ns) {
-    pic().raise(0);
+    machine().raise_irq(kPitIrq);
     start_tick_ += period_;
     if (pending_ != 0) {
       period_ = pending_;

@@ -11,10 +11,13 @@ namespace pc {
 inline constexpr uint16_t kPitChannel0 = 0x40;
 inline constexpr uint16_t kPitCommand = 0x43;
 inline constexpr int64_t kPitClock_hz = 1193182;
+inline constexpr uint8_t kPitIrq = 0;
 
 class Pit final : public Device {
  public:
   void reset() override;
+  // Channels 0..2 and the command port.
+  std::vector<PortRange> ports() const override { return {{kPitChannel0, 4}}; }
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;
   void advance(time_ns now_ns) override;
@@ -51,7 +54,5 @@ class Pit final : public Device {
   bool running_ = true;
   time_ns next_irq_ns_ = kNever;
 };
-
-Pit& pit();
 
 }  // namespace pc

@@ -1,19 +1,12 @@
-// The Sound Blaster DSP as far as a program driving its DAC directly sees it: the
-// reset handshake, the write and read-data status bits, direct 8-bit output, the
-// speaker switch and a few identification commands.
-#include <deque>
-#include <optional>
+// The Sound Blaster DSP: its command set and the timing of its handshakes.
+#include "platform/sb_dsp.h"
 
-#include "platform/device.h"
 #include "platform/machine.h"
-#include "platform/sound_device_parts.h"
-#include "platform/sound_devices.h"
 
 namespace pc {
 
 namespace {
 
-constexpr uint16_t kSbPortCount = 16;
 constexpr uint8_t kStatusBit = 0x80;
 // After each byte written the DSP is busy for this long (bit 7 of the write port).
 constexpr int64_t kDspWriteBusy_ns = 2'000;
@@ -56,189 +49,138 @@ int argument_count(uint8_t command) {
   }
 }
 
-class SbDsp final : public Device {
- public:
-  void configure(uint16_t base) { base_ = base; }
-
-  void reset() override {
-    reset_line_ = false;
-    answer_due_ns_ = kNever;
-    busy_until_ns_ = 0;
-    answers_.clear();
-    last_read_ = 0;
-    command_.reset();
-    arguments_needed_ = 0;
-    test_byte_ = 0;
-    speaker_on_ = false;
-    dac_level_ = LevelOutput::kSilence;
-    output_.reset();
-  }
-
-  uint8_t read_port(uint16_t port) override {
-    switch (port - base_) {
-      case kSbReadData:
-        collect_reset_answer();
-        if (!answers_.empty()) {
-          last_read_ = answers_.front();
-          answers_.pop_front();
-        }
-        return last_read_;
-      case kSbWrite:
-        return now_ns() < busy_until_ns_ || reset_line_ ? 0xFF : 0x7F;
-      case kSbReadStatus:
-        collect_reset_answer();
-        return answers_.empty() ? 0x7F : 0xFF;
-      default:
-        return 0xFF;
-    }
-  }
-
-  void write_port(uint16_t port, uint8_t value) override {
-    switch (port - base_) {
-      case kSbReset:
-        if ((value & 1) != 0) {
-          reset_line_ = true;
-        } else if (reset_line_) {
-          reset_line_ = false;
-          restart();
-        }
-        break;
-      case kSbWrite:
-        if (reset_line_) break;
-        busy_until_ns_ = now_ns() + kDspWriteBusy_ns;
-        take_byte(value);
-        break;
-      default:
-        break;
-    }
-  }
-
-  bool speaker_on() const { return speaker_on_; }
-  uint8_t dac_level() const { return dac_level_; }
-  AudioSource* source() { return output_.source(); }
-
- private:
-  // The reset pulse ended: the DSP starts over and answers 0xAA once it is ready.
-  void restart() {
-    answers_.clear();
-    command_.reset();
-    arguments_needed_ = 0;
-    speaker_on_ = false;
-    dac_level_ = LevelOutput::kSilence;
-    output_.set(LevelOutput::kSilence);
-    answer_due_ns_ = now_ns() + kDspResetDelay_ns;
-  }
-
-  void collect_reset_answer() {
-    if (now_ns() < answer_due_ns_) return;
-    answer_due_ns_ = kNever;
-    answer(kDspReady);
-  }
-
-  void answer(uint8_t value) {
-    if (answers_.size() < kMaxAnswerBytes) answers_.push_back(value);
-  }
-
-  void take_byte(uint8_t value) {
-    if (!command_) {
-      command_ = value;
-      arguments_needed_ = argument_count(value);
-      argument_index_ = 0;
-    } else {
-      arguments_[argument_index_++] = value;
-      --arguments_needed_;
-    }
-    if (arguments_needed_ == 0) {
-      execute(*command_);
-      command_.reset();
-    }
-  }
-
-  void execute(uint8_t command) {
-    switch (command) {
-      case kCmdDirectDac:
-        dac_level_ = arguments_[0];
-        update_output();
-        break;
-      case kCmdDirectAdc:
-        answer(LevelOutput::kSilence);
-        break;  // nothing at the input
-      case kCmdSpeakerOn:
-        speaker_on_ = true;
-        update_output();
-        break;
-      case kCmdSpeakerOff:
-        speaker_on_ = false;
-        update_output();
-        break;
-      case kCmdSpeakerStatus:
-        answer(speaker_on_ ? 0xFF : 0x00);
-        break;
-      case kCmdIdentify:
-        answer(static_cast<uint8_t>(~arguments_[0]));
-        break;
-      case kCmdVersion:
-        answer(kVersionMajor);
-        answer(kVersionMinor);
-        break;
-      case kCmdWriteTest:
-        test_byte_ = arguments_[0];
-        break;
-      case kCmdReadTest:
-        answer(test_byte_);
-        break;
-      default:
-        break;  // taken with its arguments and ignored
-    }
-  }
-
-  // With the speaker off the DAC is not heard.
-  void update_output() { output_.set(speaker_on_ ? dac_level_ : LevelOutput::kSilence); }
-
-  uint16_t base_ = 0;
-  bool reset_line_ = false;
-  time_ns answer_due_ns_ = kNever;
-  time_ns busy_until_ns_ = 0;
-  std::deque<uint8_t> answers_;
-  uint8_t last_read_ = 0;
-  std::optional<uint8_t> command_;
-  int arguments_needed_ = 0;
-  int argument_index_ = 0;
-  uint8_t arguments_[2] = {};
-  uint8_t test_byte_ = 0;
-  bool speaker_on_ = false;
-  uint8_t dac_level_ = LevelOutput::kSilence;
-  LevelOutput output_{"sb"};
-};
-
-struct SbState {
-  SbDsp dsp;
-  bool present = false;
-} g_sb;
-
 }  // namespace
 
-void reset_sb_dsp(const MachineConfig& config) {
-  g_sb.dsp.reset();
-  g_sb.present = config.sb_port.has_value();
-  if (!g_sb.present) return;
-  g_sb.dsp.configure(*config.sb_port);
-  machine().add_device(&g_sb.dsp);
-  machine().map_ports(*config.sb_port, kSbPortCount, &g_sb.dsp);
+void SbDsp::reset() {
+  reset_line_ = false;
+  answer_due_ns_ = kNever;
+  busy_until_ns_ = 0;
+  answers_.clear();
+  last_read_ = 0;
+  command_.reset();
+  arguments_needed_ = 0;
+  test_byte_ = 0;
+  speaker_on_ = false;
+  dac_level_ = LevelOutput::kSilence;
+  output_.reset();
 }
 
-AudioSource* sb_audio_source() {
-  return g_sb.present ? g_sb.dsp.source() : nullptr;
+uint8_t SbDsp::read_port(uint16_t port) {
+  switch (port - base_) {
+    case kSbReadData:
+      collect_reset_answer();
+      if (!answers_.empty()) {
+        last_read_ = answers_.front();
+        answers_.pop_front();
+      }
+      return last_read_;
+    case kSbWrite:
+      return now_ns() < busy_until_ns_ || reset_line_ ? 0xFF : 0x7F;
+    case kSbReadStatus:
+      collect_reset_answer();
+      return answers_.empty() ? 0x7F : 0xFF;
+    default:
+      return 0xFF;
+  }
 }
 
-bool sb_present() {
-  return g_sb.present;
+void SbDsp::write_port(uint16_t port, uint8_t value) {
+  switch (port - base_) {
+    case kSbReset:
+      if ((value & 1) != 0) {
+        reset_line_ = true;
+      } else if (reset_line_) {
+        reset_line_ = false;
+        restart();
+      }
+      break;
+    case kSbWrite:
+      if (reset_line_) break;
+      busy_until_ns_ = now_ns() + kDspWriteBusy_ns;
+      take_byte(value);
+      break;
+    default:
+      break;
+  }
 }
-bool sb_speaker_on() {
-  return g_sb.present && g_sb.dsp.speaker_on();
+
+// The reset pulse ended: the DSP starts over and answers 0xAA once it is ready.
+void SbDsp::restart() {
+  answers_.clear();
+  command_.reset();
+  arguments_needed_ = 0;
+  speaker_on_ = false;
+  dac_level_ = LevelOutput::kSilence;
+  output_.set(LevelOutput::kSilence);
+  answer_due_ns_ = now_ns() + kDspResetDelay_ns;
 }
-uint8_t sb_dac_level() {
-  return g_sb.dsp.dac_level();
+
+void SbDsp::collect_reset_answer() {
+  if (now_ns() < answer_due_ns_) return;
+  answer_due_ns_ = kNever;
+  answer(kDspReady);
+}
+
+void SbDsp::answer(uint8_t value) {
+  if (answers_.size() < kMaxAnswerBytes) answers_.push_back(value);
+}
+
+void SbDsp::take_byte(uint8_t value) {
+  if (!command_) {
+    command_ = value;
+    arguments_needed_ = argument_count(value);
+    argument_index_ = 0;
+  } else {
+    arguments_[argument_index_++] = value;
+    --arguments_needed_;
+  }
+  if (arguments_needed_ == 0) {
+    execute(*command_);
+    command_.reset();
+  }
+}
+
+void SbDsp::execute(uint8_t command) {
+  switch (command) {
+    case kCmdDirectDac:
+      dac_level_ = arguments_[0];
+      update_output();
+      break;
+    case kCmdDirectAdc:
+      answer(LevelOutput::kSilence);
+      break;  // nothing at the input
+    case kCmdSpeakerOn:
+      speaker_on_ = true;
+      update_output();
+      break;
+    case kCmdSpeakerOff:
+      speaker_on_ = false;
+      update_output();
+      break;
+    case kCmdSpeakerStatus:
+      answer(speaker_on_ ? 0xFF : 0x00);
+      break;
+    case kCmdIdentify:
+      answer(static_cast<uint8_t>(~arguments_[0]));
+      break;
+    case kCmdVersion:
+      answer(kVersionMajor);
+      answer(kVersionMinor);
+      break;
+    case kCmdWriteTest:
+      test_byte_ = arguments_[0];
+      break;
+    case kCmdReadTest:
+      answer(test_byte_);
+      break;
+    default:
+      break;  // taken with its arguments and ignored
+  }
+}
+
+// With the speaker off the DAC is not heard.
+void SbDsp::update_output() {
+  output_.set(speaker_on_ ? dac_level_ : LevelOutput::kSilence);
 }
 
 }  // namespace pc

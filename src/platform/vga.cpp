@@ -2,10 +2,8 @@
 // and input status register 1.
 #include "platform/vga.h"
 
-#include "platform/bios_video.h"
 #include "platform/costs.h"
 #include "platform/machine.h"
-#include "platform/subsystems.h"
 #include "platform/vga_internal.h"
 
 namespace pc {
@@ -18,113 +16,10 @@ State g_state;
 
 constexpr int64_t kNsPerSecondMilli = 1'000'000'000'000;  // ns per second, times 1000
 constexpr uint8_t kDisplayDisabledBit = 0x01;
-
-class VgaCard final : public Device {
- public:
-  // Frame 0's retrace begins at power-on, before anyone can be told of it.
-  void reset() override {
-    picture_changed();
-    g_state = {};
-    g_state.retraces_announced = 1;
-    g_state.next_edge_ns = next_edge_after(0);
-  }
-
-  uint8_t read_port(uint16_t port) override {
-    switch (port) {
-      case kAttrIndex:
-      case kAttrDataRead:
-        return attr_read(port);
-      case kSeqIndex:
-      case kSeqData:
-        return seq_read(port);
-      case kDacPelMask:
-      case kDacReadIndex:
-      case kDacWriteIndex:
-      case kDacData:
-        return dac_read(port);
-      case kMiscOutputRead:
-        return g_state.misc_output;
-      case kGcIndex:
-      case kGcData:
-        return gc_read(port);
-      case kCrtcIndex:
-      case kCrtcData:
-        return crtc_read(port);
-      case kInputStatus1:
-        return read_input_status();
-      default:
-        return 0xFF;
-    }
-  }
-
-  void write_port(uint16_t port, uint8_t value) override {
-    picture_changed();
-    switch (port) {
-      case kAttrIndex:
-        attr_write(value);
-        break;
-      case kMiscOutputWrite:
-        g_state.misc_output = value;
-        break;
-      case kSeqIndex:
-      case kSeqData:
-        seq_write(port, value);
-        break;
-      case kDacPelMask:
-      case kDacReadIndex:
-      case kDacWriteIndex:
-      case kDacData:
-        dac_write(port, value);
-        break;
-      case kGcIndex:
-      case kGcData:
-        gc_write(port, value);
-        break;
-      case kCrtcIndex:
-      case kCrtcData:
-        crtc_write(port, value);
-        break;
-      default:
-        break;
-    }
-  }
-
-  // Each retrace start hands the finished frame to the host; the end edges are events
-  // too, so that a skipped idle poll lands exactly on either edge.
-  void advance(time_ns now) override {
-    const uint64_t last = retrace_index_at(now);
-    while (g_state.retraces_announced <= last) {
-      const uint64_t index = g_state.retraces_announced++;
-      if (HostLink* host = machine().host()) host->on_retrace(index);
-    }
-    g_state.next_edge_ns = next_edge_after(now);
-  }
-
-  time_ns next_event_ns() const override { return g_state.next_edge_ns; }
-  bool timed() const override { return true; }
-
- private:
-  // Reading the status register resets the attribute flip-flop. A poll that finds the
-  // same retrace state as the poll just before it, with nothing but this port access
-  // charged between them, is an idle wait: it answers what it found, then time skips
-  // to the machine's next event, so the next poll of the loop sees what comes then.
-  uint8_t read_input_status() {
-    g_state.attr_expect_data = false;
-    Machine& m = machine();
-    const time_ns now = m.now();
-    const uint8_t status = in_retrace_at(now) ? (kRetraceBit | kDisplayDisabledBit) : 0;
-    const time_ns last = g_state.last_status_read_ns;
-    g_state.last_status_read_ns = now;
-    if (last >= 0 && now == last + costs::kPortAccess_ns && next_edge_after(last) > now) {
-      // Two idle polls in a row with nothing charged between them skip to the next event.
-      m.skip_to_next_event();
-      g_state.last_status_read_ns = -1;
-    }
-    return status;
-  }
-};
-
-VgaCard g_card;
+// The ports the card answers: 0x3C0..0x3CF (attribute controller, sequencer, DAC,
+// graphics controller), the CRTC pair and input status 1.
+constexpr uint16_t kRegisterBlockPorts = 0x10;
+constexpr uint16_t kCrtcPorts = 2;
 
 // floor(a * b / c) for a >= 0 without overflow for the magnitudes used here.
 int64_t mul_div(int64_t a, int64_t b, int64_t c) {
@@ -180,19 +75,118 @@ time_ns next_edge_after(time_ns t) {
   return t < end ? end : retrace_start_ns(k + 1);
 }
 
-Device& card() {
-  return g_card;
-}
-
 }  // namespace vga
 
-void reset_video(const MachineConfig&) {
-  vga::card().reset();
-  machine().add_device(&vga::card());
-  machine().map_ports(kAttrIndex, 0x10, &vga::card());
-  machine().map_ports(kCrtcIndex, 2, &vga::card());
-  machine().map_ports(kInputStatus1, 1, &vga::card());
-  vga::reset_bios_video();
+// Frame 0's retrace begins at power-on, before anyone can be told of it.
+void VgaCard::reset() {
+  vga::picture_changed();
+  vga::State& s = vga::state();
+  s = {};
+  s.retraces_announced = 1;
+  s.next_edge_ns = vga::next_edge_after(0);
+}
+
+std::vector<PortRange> VgaCard::ports() const {
+  return {
+      {kAttrIndex, vga::kRegisterBlockPorts}, {kCrtcIndex, vga::kCrtcPorts}, {kInputStatus1, 1}};
+}
+
+// Reading the status register resets the attribute flip-flop. A poll that finds the
+// same retrace state as the poll just before it, with nothing but this port access
+// charged between them, is an idle wait: it answers what it found, then time skips
+// to the machine's next event, so the next poll of the loop sees what comes then.
+inline uint8_t VgaCard::read_input_status() {
+  vga::State& s = vga::state();
+  s.attr_expect_data = false;
+  Machine& m = machine();
+  const time_ns now = m.now();
+  const uint8_t status = vga::in_retrace_at(now) ? (kRetraceBit | vga::kDisplayDisabledBit) : 0;
+  const time_ns last = s.last_status_read_ns;
+  s.last_status_read_ns = now;
+  if (last >= 0 && now == last + costs::kPortAccess_ns && vga::next_edge_after(last) > now) {
+    // Two idle polls in a row with nothing charged between them skip to the next event.
+    m.skip_to_next_event();
+    s.last_status_read_ns = -1;
+  }
+  return status;
+}
+
+uint8_t VgaCard::read_port(uint16_t port) {
+  vga::State& s = vga::state();
+  switch (port) {
+    case kAttrIndex:
+    case vga::kAttrDataRead:
+      return vga::attr_read(port);
+    case kSeqIndex:
+    case kSeqData:
+      return s.seq.read(port);
+    case vga::kDacPelMask:
+    case kDacReadIndex:
+    case kDacWriteIndex:
+    case kDacData:
+      return vga::dac_read(port);
+    case vga::kMiscOutputRead:
+      return s.misc_output;
+    case vga::kGcIndex:
+    case vga::kGcData:
+      return s.gc.read(port);
+    case kCrtcIndex:
+    case kCrtcData:
+      return s.crtc.read(port);
+    case kInputStatus1:
+      return read_input_status();
+    default:
+      return 0xFF;
+  }
+}
+
+void VgaCard::write_port(uint16_t port, uint8_t value) {
+  vga::picture_changed();
+  vga::State& s = vga::state();
+  switch (port) {
+    case kAttrIndex:
+      vga::attr_write(value);
+      break;
+    case vga::kMiscOutputWrite:
+      s.misc_output = value;
+      break;
+    case kSeqIndex:
+    case kSeqData:
+      s.seq.write(port, value);
+      break;
+    case vga::kDacPelMask:
+    case kDacReadIndex:
+    case kDacWriteIndex:
+    case kDacData:
+      vga::dac_write(port, value);
+      break;
+    case vga::kGcIndex:
+    case vga::kGcData:
+      s.gc.write(port, value);
+      break;
+    case kCrtcIndex:
+    case kCrtcData:
+      s.crtc.write(port, value);
+      break;
+    default:
+      break;
+  }
+}
+
+// Each retrace start hands the finished frame to the host; the end edges are events
+// too, so that a skipped idle poll lands exactly on either edge.
+void VgaCard::advance(time_ns now) {
+  vga::State& s = vga::state();
+  const uint64_t last = vga::retrace_index_at(now);
+  while (s.retraces_announced <= last) {
+    const uint64_t index = s.retraces_announced++;
+    if (HostLink* host = machine().host()) host->on_retrace(index);
+  }
+  s.next_edge_ns = vga::next_edge_after(now);
+}
+
+time_ns VgaCard::next_event_ns() const {
+  return vga::state().next_edge_ns;
 }
 
 bool in_retrace() {

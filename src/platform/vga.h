@@ -27,6 +27,23 @@ inline constexpr uint8_t kRetraceBit = 0x08;
 inline constexpr int64_t kRefreshMilliHz = 70086;
 inline constexpr int64_t kRetraceLength_ns = 64'000;
 
+// The card as a device of the machine: its ports, and the retrace edges as its events.
+// Its registers and memory are one state that the BIOS video services and the display
+// memory functions below reach directly, so they work the same without the device.
+class VgaCard final : public Device {
+ public:
+  void reset() override;
+  std::vector<PortRange> ports() const override;
+  uint8_t read_port(uint16_t port) override;
+  void write_port(uint16_t port, uint8_t value) override;
+  void advance(time_ns now_ns) override;
+  time_ns next_event_ns() const override;
+  bool timed() const override { return true; }
+
+ private:
+  uint8_t read_input_status();
+};
+
 // One presented picture as the monitor shows it: 320x200 in graphics modes, 720x400
 // in 80x25 text, 360x400 in 40x25 text; 3 bytes (R, G, B, 8-bit) per pixel.
 struct Frame {

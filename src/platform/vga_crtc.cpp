@@ -4,21 +4,6 @@
 
 namespace pc::vga {
 
-void crtc_write(uint16_t port, uint8_t value) {
-  State& s = state();
-  if (port == kCrtcIndex) {
-    s.crtc_index = value;
-  } else if (s.crtc_index < kCrtcCount) {
-    s.crtc[s.crtc_index] = value;
-  }
-}
-
-uint8_t crtc_read(uint16_t port) {
-  const State& s = state();
-  if (port == kCrtcIndex) return s.crtc_index;
-  return s.crtc_index < kCrtcCount ? s.crtc[s.crtc_index] : 0xFF;
-}
-
 uint16_t start_address() {
   const State& s = state();
   return static_cast<uint16_t>((s.crtc[kCrtcStartHigh] << 8) | s.crtc[kCrtcStartLow]);

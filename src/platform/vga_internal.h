@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "platform/device.h"
+#include "platform/indexed_registers.h"
+#include "platform/vga.h"
 
 namespace pc::vga {
 
@@ -32,7 +34,7 @@ inline constexpr uint8_t kSeqMemoryMode = 0x04;
 inline constexpr uint8_t kSeqChain4 = 0x08;  // memory mode bit
 inline constexpr int kSeqCount = 5;
 
-// Graphics controller registers.
+// Graphics controller registers; of them only the read map select takes effect.
 inline constexpr uint8_t kGcReadMapSelect = 0x04;
 inline constexpr int kGcCount = 9;
 
@@ -66,12 +68,9 @@ struct State {
   uint8_t& plane_at(int plane, uint32_t address) { return memory[4 * address + plane]; }
   std::array<uint8_t, kTextMemorySize> text{};
 
-  uint8_t seq_index = 0;
-  std::array<uint8_t, kSeqCount> seq{};
-  uint8_t gc_index = 0;
-  std::array<uint8_t, kGcCount> gc{};
-  uint8_t crtc_index = 0;
-  std::array<uint8_t, kCrtcCount> crtc{};
+  IndexedRegisters<kSeqIndex, kSeqCount> seq;
+  IndexedRegisters<kGcIndex, kGcCount> gc;
+  IndexedRegisters<kCrtcIndex, kCrtcCount> crtc;
   uint8_t attr_index = 0;  // with the palette-source bit
   bool attr_expect_data = false;
   std::array<uint8_t, kAttrCount> attr{};
@@ -95,10 +94,6 @@ State& state();
 // Whatever changes what the card shows (a register, display memory, the DAC) calls
 // this; picture_stamp() counts the calls.
 void picture_changed();
-// The card as a device of the machine.
-Device& card();
-// Power-on state of the card and the BIOS video data: 80x25 text (bios_video.cpp).
-void reset_bios_video();
 
 // ---- retrace timing (vga.cpp) ----
 time_ns retrace_start_ns(uint64_t frame);
@@ -108,13 +103,7 @@ bool in_retrace_at(time_ns t);
 // The first retrace start or end strictly after t.
 time_ns next_edge_after(time_ns t);
 
-// ---- register files, one per sub-unit ----
-void seq_write(uint16_t port, uint8_t value);
-uint8_t seq_read(uint16_t port);
-void gc_write(uint16_t port, uint8_t value);
-uint8_t gc_read(uint16_t port);
-void crtc_write(uint16_t port, uint8_t value);
-uint8_t crtc_read(uint16_t port);
+// ---- the register files that are more than an index and its data registers ----
 void attr_write(uint8_t value);
 uint8_t attr_read(uint16_t port);
 void dac_write(uint16_t port, uint8_t value);

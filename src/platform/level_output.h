@@ -1,5 +1,5 @@
-// The pieces the sound devices share: power-on reset of each device and the level
-// each one sends to the speakers.
+// The audible output of a sound device: its level, with every change recorded at
+// its virtual time for the host to play.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 
 namespace pc {
 
-// The audible output of one device: every change of level is recorded with its time.
 class LevelOutput {
  public:
   explicit LevelOutput(const char* name) { source_.name = name; }
@@ -33,10 +32,5 @@ class LevelOutput {
   AudioSource source_;
   uint8_t level_ = kSilence;
 };
-
-void reset_sb_dsp(const MachineConfig& config);    // sb_dsp.cpp
-AudioSource* sb_audio_source();                    // nullptr when there is no card
-void reset_port_dac(const MachineConfig& config);  // port_dac.cpp
-AudioSource* port_dac_audio_source();
 
 }  // namespace pc

@@ -1,0 +1,62 @@
+// The Sound Blaster DSP as far as a program driving its DAC directly sees it, at a
+// configurable base port: the reset handshake, the write and read-data status bits,
+// direct 8-bit output, the speaker switch and a few identification commands.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "platform/device.h"
+#include "platform/level_output.h"
+
+namespace pc {
+
+// Ports, counted from the base port.
+inline constexpr uint16_t kSbReset = 0x6;
+inline constexpr uint16_t kSbReadData = 0xA;
+inline constexpr uint16_t kSbWrite = 0xC;
+inline constexpr uint16_t kSbReadStatus = 0xE;
+inline constexpr uint16_t kSbPortCount = 16;
+
+inline constexpr uint8_t kDspReady = 0xAA;
+inline constexpr int64_t kDspResetDelay_ns = 20'000;
+
+class SbDsp final : public Device {
+ public:
+  explicit SbDsp(uint16_t base_port) : base_(base_port) {}
+
+  void reset() override;
+  std::vector<PortRange> ports() const override { return {{base_, kSbPortCount}}; }
+  uint8_t read_port(uint16_t port) override;
+  void write_port(uint16_t port, uint8_t value) override;
+  AudioSource* audio_source() override { return output_.source(); }
+
+  bool speaker_on() const { return speaker_on_; }
+  uint8_t dac_level() const { return dac_level_; }
+
+ private:
+  void restart();
+  void collect_reset_answer();
+  void answer(uint8_t value);
+  void take_byte(uint8_t value);
+  void execute(uint8_t command);
+  void update_output();
+
+  uint16_t base_;
+  bool reset_line_ = false;
+  time_ns answer_due_ns_ = kNever;
+  time_ns busy_until_ns_ = 0;
+  std::deque<uint8_t> answers_;
+  uint8_t last_read_ = 0;
+  std::optional<uint8_t> command_;
+  int arguments_needed_ = 0;
+  int argument_index_ = 0;
+  uint8_t arguments_[2] = {};
+  uint8_t test_byte_ = 0;
+  bool speaker_on_ = false;
+  uint8_t dac_level_ = LevelOutput::kSilence;
+  LevelOutput output_{"sb"};
+};
+
+}  // namespace pc
