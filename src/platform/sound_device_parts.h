@@ -38,5 +38,6 @@ void reset_sb_dsp(const MachineConfig& config);    // sb_dsp.cpp
 AudioSource* sb_audio_source();                    // nullptr when there is no card
 void reset_port_dac(const MachineConfig& config);  // port_dac.cpp
 AudioSource* port_dac_audio_source();
+void reset_gus_card(const MachineConfig& config);  // gus_card.cpp
 
 }  // namespace pc
