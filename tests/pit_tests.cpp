@@ -92,4 +92,58 @@ TEST_F(PitTest, SquareWaveCountsDownByTwo) {
   EXPECT_NEAR(c, 4096 - 2 * 119, 6);
 }
 
+// A short busy wait as drivers write it: program mode 2 with a reload value, then
+// latch and read the count until it has fallen by a few ticks.
+TEST_F(PitTest, LatchedReadsInModeTwoServeAShortBusyWait) {
+  constexpr uint16_t kReload = 0xB4B4;
+  auto read_latched = [] {
+    pc::outp(pc::kPitCommand, 0x00);
+    const uint8_t low = pc::inp(pc::kPitChannel0);
+    return static_cast<uint16_t>(low | pc::inp(pc::kPitChannel0) << 8);
+  };
+  for (int round = 0; round < 3; ++round) {
+    pc::outp(pc::kPitCommand, 0x34);
+    pc::outp(pc::kPitChannel0, 0xB4);
+    pc::outp(pc::kPitChannel0, 0xB4);
+    const int64_t t0 = pc::now_ns();
+    const uint16_t first = read_latched();
+    EXPECT_LE(first, kReload);
+    EXPECT_GE(first, kReload - 5);
+    uint16_t count = first;
+    int reads = 1;
+    while (count > static_cast<uint16_t>(first - 6)) {
+      const uint16_t next = read_latched();
+      EXPECT_LE(next, count);  // counting down, no reload within a few ticks
+      count = next;
+      ASSERT_LT(++reads, 100);
+    }
+    // 6 ticks are 5 us; each latch and read costs three port accesses.
+    const int64_t waited = pc::now_ns() - t0;
+    EXPECT_GE(waited, 5'000);
+    EXPECT_LE(waited, 12'000);
+  }
+  // The timer keeps running from the reload value: 1193182 / 46260 = 25.8 Hz.
+  EXPECT_EQ(pc::machine().device<pc::Pit>()->period_ticks(), kReload);
+  EXPECT_NEAR(interrupts_over(2.0), 2 * 25.8, 1);
+}
+
+// Mode 2 counts from the reload value down to 1 and reloads; it never shows 0.
+TEST_F(PitTest, ModeTwoCountsDownToOneAndReloads) {
+  pc::outp(pc::kPitCommand, 0x34);
+  pc::outp(pc::kPitChannel0, 20);
+  pc::outp(pc::kPitChannel0, 0);
+  std::vector<int> seen(21, 0);
+  for (int i = 0; i < 400; ++i) {
+    pc::outp(pc::kPitCommand, 0x00);
+    const uint8_t low = pc::inp(pc::kPitChannel0);
+    const int count = low | pc::inp(pc::kPitChannel0) << 8;
+    ASSERT_GE(count, 1);
+    ASSERT_LE(count, 20);
+    ++seen[count];
+  }
+  EXPECT_EQ(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[20], 0);
+}
+
 }  // namespace

@@ -35,12 +35,12 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
     if (song.started()) {
       if (!sampler) {
         // From the first tick on, the timer counts the period the music set.
-        sampler.emplace(song.first_tick_ns(), pc::pit().period_ticks(), source->level);
+        sampler.emplace(song.first_tick_ns(), pc::machine().device<pc::Pit>()->period_ticks(), source->level);
       }
       sampler->take(*source, song.sound_until_ns(), samples);
     }
   }
-  const uint32_t period_ticks = pc::pit().period_ticks();  // before finish() resets the timer
+  const uint32_t period_ticks = pc::machine().device<pc::Pit>()->period_ticks();  // before finish() resets the timer
   song.finish();
   if (!host::write_levels_wav(options.wav_path, period_ticks, samples)) {
     err << "irvplay: cannot write " << options.wav_path << "\n";

@@ -13,4 +13,12 @@ std::vector<AudioSource*> audio_sources() {
   return sources;
 }
 
+std::vector<StereoSource*> stereo_sources() {
+  std::vector<StereoSource*> sources;
+  for (const auto& device : machine().devices()) {
+    if (StereoSource* source = device->stereo_source()) sources.push_back(source);
+  }
+  return sources;
+}
+
 }  // namespace pc

@@ -23,4 +23,8 @@ AudioSource* Device::audio_source() {
   return nullptr;
 }
 
+StereoSource* Device::stereo_source() {
+  return nullptr;
+}
+
 }  // namespace pc

@@ -13,6 +13,7 @@ using time_ns = int64_t;
 inline constexpr time_ns kNever = INT64_MAX;
 
 struct AudioSource;
+class StereoSource;
 
 // `count` consecutive I/O ports from `first`.
 struct PortRange {
@@ -37,6 +38,8 @@ class Device {
   virtual bool timed() const;
   // What the device sends to the speakers; nullptr for a silent device.
   virtual AudioSource* audio_source();
+  // What a device that mixes by itself sends to the speakers (nullptr: nothing).
+  virtual StereoSource* stereo_source();
 };
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 // line here.
 #include <memory>
 
+#include "platform/gus.h"
 #include "platform/machine.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
@@ -18,6 +19,7 @@ DeviceList devices_for(const MachineConfig& config) {
   devices.push_back(std::make_unique<VgaCard>());
   if (config.sb_port) devices.push_back(std::make_unique<SbDsp>(*config.sb_port));
   if (config.dac_port) devices.push_back(std::make_unique<PortDac>(*config.dac_port));
+  if (config.gus_port) devices.push_back(std::make_unique<GusCard>(*config.gus_port));
   return devices;
 }
 

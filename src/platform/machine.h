@@ -22,6 +22,7 @@ namespace pc {
 struct MachineConfig {
   std::optional<uint16_t> sb_port = 0x220;   // Sound Blaster base port, or none
   std::optional<uint16_t> dac_port = 0x378;  // 8-bit port DAC, or none
+  std::optional<uint16_t> gus_port;          // wavetable card base port, or none
   uint32_t heap_kb = 560;
   bool fixed_clock = true;  // real-time clock starts at 1996-06-01 12:00:00
   // Used when fixed_clock is false: host wall-clock start, broken down.

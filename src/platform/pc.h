@@ -8,6 +8,7 @@
 #include "platform/costs.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/gus.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
