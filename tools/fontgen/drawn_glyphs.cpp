@@ -144,10 +144,11 @@ bool is_pointer(uint8_t code) {
   return code == 0x10 || code == 0x11 || code == 0x1E || code == 0x1F;
 }
 
-// Solid triangles. Right and left: a point one pixel wide at the middle row
-// 7 growing to 7 pixels, over 7 rows in the 8-row cell and 13 in the 16-row
-// cell. Up and down: two pixels at the point, one more each side per step of
-// height / 8 rows, ending in a full-width base of one step.
+// Solid triangles. Right and left: rows one pixel wide at the top and bottom,
+// growing to a base of 7 pixels at the middle row, over 7 rows in the 8-row
+// cell and 13 in the 16-row cell. Up and down: two pixels at the point, one
+// more each side per step of height / 8 rows, ending in a full-width base
+// two steps deep.
 Glyph draw_pointer(uint8_t code, int height) {
   Canvas c(height);
   if (code == 0x10 || code == 0x11) {
