@@ -3,6 +3,7 @@
 // image as an independent decoder reads it, the greetings text and the tune.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "effects/mosaic_dissolve.h"
+#include "effects_fixture.h"
 
 namespace art {
 extern const uint8_t kMoon3256[64768];
@@ -158,6 +162,34 @@ TEST(Artwork, BuiltinTitleKeepsItsArtInEntries64UpAndAVariedSampleStrip) {
   }
   EXPECT_GE(colours.size(), 12u);
   EXPECT_GE(brightest - darkest, 150);
+}
+
+// The zoom that follows the title, run by the demo's own effect on the built-in
+// picture: varied blocks for most of its steps, then one deep night colour over
+// the whole screen, which the starfield then flies through.
+class TitleZoom : public EffectsTest {};
+
+TEST_F(TitleZoom, ShowsVariedBlocksThenSettlesOnOneDeepNightColour) {
+  const vga::BuiltinPicture title = vga::TitlePicture();
+  vga::ShowPicture(title.pixels, title.palette);
+  for (uint16_t s = 1; s <= 19; ++s) {
+    // What this step samples: row 1, columns 2..40.
+    std::set<uint8_t> sampled;
+    for (int x = 2; x <= 40; ++x) sampled.insert(effects_test::ScreenPixel(x, 1));
+    if (s <= 13) {
+      EXPECT_GE(sampled.size(), 6u) << "step " << s << " builds dull blocks";
+    }
+    effects::MosaicStep(s);
+  }
+  const std::vector<uint8_t> end = effects_test::Screen();
+  const uint8_t colour = end.front();
+  EXPECT_EQ(std::count(end.begin(), end.end(), colour), kPixels) << "the zoom ends on more colours";
+  const effects_test::Rgb c = effects_test::Dac(colour);
+  const int r = c[0], g = c[1], b = c[2];
+  EXPECT_LE(std::max({r, g, b}), 16) << r << "," << g << "," << b << " is not dark";
+  EXPECT_GE(b, 8) << r << "," << g << "," << b << " is black, not a night sky";
+  EXPECT_GE(b, std::max(r, g) + 4) << r << "," << g << "," << b << " is not a blue night";
+  EXPECT_GE(colour, 64) << "the starfield's grey ramp would repaint entry " << int{colour};
 }
 
 TEST(Artwork, BuiltinLogoHasDetailInTheBandTheDissolveKeeps) {

@@ -16,6 +16,9 @@ endif()
 
 add_executable(irv_fontgen
   ${CMAKE_CURRENT_SOURCE_DIR}/fontgen/fontgen.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fontgen/drawn_glyphs.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fontgen/psf_font.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fontgen/resample.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/cp437.cpp)
 target_include_directories(irv_fontgen PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(irv_fontgen PRIVATE ZLIB::ZLIB)

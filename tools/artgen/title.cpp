@@ -1,10 +1,18 @@
 // The built-in title: "Moonhammer" in two lines of icy chrome over magenta
 // clouds and a full moon, in a thin jewelled frame. All of it uses palette
 // entries 64..255, so it keeps its colours when entries 0..63 turn grey.
+//
+// The mosaic zoom that follows the title builds its blocks from the frame's
+// top edge (row 1, columns 2..40). After its first step it only re-reads what
+// came from columns 5..22, and its last four steps paint the whole screen in
+// the colour of column 21. The frame's run of jewels therefore dims through
+// violet and sapphire into a midnight-blue stretch around that column: the
+// blocks sink into a night sky, and the starfield after the zoom flies through it.
 #include <cmath>
 
 #include "card_style.h"
 #include "dmath.h"
+#include "mosaic_zoom.h"
 #include "night_sky.h"
 #include "pictures.h"
 #include "quantize.h"
@@ -19,11 +27,13 @@ const std::vector<GradientStop> kCloudColours = {{0.0, hex(0x07010F)},  {0.35, h
                                                  {0.55, hex(0x7A1670)}, {0.72, hex(0xD04AA0)},
                                                  {0.86, hex(0xFFA0D8)}, {1.0, hex(0xFFF0FA)}};
 
-// The frame's colour at a position along the edge: a jewelled run of hues.
+// The frame's colour at a position along the edge: a jewelled run of hues,
+// 40 pixels long, with a midnight-blue stretch (columns 19..23 of each run).
 Rgb frame_colour(double along) {
-  static const std::vector<GradientStop> jewels = {{0.0, hex(0xFF3CA0)}, {0.2, hex(0xA040FF)},
-                                                   {0.4, hex(0x40C0FF)}, {0.6, hex(0x60FFB0)},
-                                                   {0.8, hex(0xFFD040)}, {1.0, hex(0xFF3CA0)}};
+  static const std::vector<GradientStop> jewels = {
+      {0.0, hex(0xFF3CA0)},  {0.14, hex(0xB040FF)}, {0.3, hex(0x4848E8)}, {0.42, hex(0x141C64)},
+      {0.47, hex(0x060A2C)}, {0.6, hex(0x060A2C)},  {0.7, hex(0x40C0FF)}, {0.82, hex(0x60FFB0)},
+      {0.92, hex(0xFFD040)}, {1.0, hex(0xFF3CA0)}};
   return gradient(jewels, fract(along / 40.0));
 }
 
@@ -62,10 +72,13 @@ void draw_frame(RgbImage& img) {
       if (edge >= band) continue;
       const double along =
           (py < band || py >= kWorkHeight - band) ? (px + 0.5) / kSuper : (py + 0.5) / kSuper;
-      // A rounded glassy rod: bright core, darker edges.
+      // A rounded glassy rod: bright core, darker edges, and a glint that only
+      // the bright jewels catch.
       const double t = (edge + 0.5) / band;
       const double glass = 0.55 + 0.6 * dsin(t * kPi);
-      img.at(px, py) = frame_colour(along) * glass + Rgb{1, 1, 1} * (0.25 * (t > 0.3 && t < 0.55));
+      const Rgb jewel = frame_colour(along);
+      const double glint = 0.25 * smoothstep(0.08, 0.35, luminance(jewel)) * (t > 0.3 && t < 0.55);
+      img.at(px, py) = jewel * glass + Rgb{1, 1, 1} * glint;
     }
 }
 
@@ -105,6 +118,7 @@ Picture make_title(const Assets& assets) {
   draw_frame(img);
   Picture pic;
   quantize(downsample(img, kSuper), QuantizeOptions{kFirstEntry, 256 - kFirstEntry, 0.85}, pic);
+  require_zoom_ends_in_night(pic);
   return pic;  // entries 0..63 stay black
 }
 

@@ -3,11 +3,16 @@
 //
 //   irv_fontgen FONT_8x8.psf.gz FONT_8x16.psf.gz OUTPUT.cpp
 //
-// For each code 0..255 the glyph is the one whose Unicode list holds the code page's
-// character for that code (or a close equivalent); a character one font lacks is taken
-// from the other font, resampled to its height, with a note. Code 0 is blank.
-#include <zlib.h>
-
+// Every code gets a glyph of its own, as on a VGA card. A console font often draws
+// several characters with one glyph (the double box lines with the single ones, the
+// pointer triangles with the arrows); a code takes the font's glyph only when its
+// character is the first of the code page's characters listed for that glyph.
+// Otherwise, in this order: a box-drawing character (0xB3..0xDA), a pointer
+// triangle or the dark shade is drawn by rule; a character the other font has is
+// taken from it, resampled to this height; the no-break space (0xFF) is blank as
+// the space is. Each of these is reported in a note. Code 0 is blank.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -15,150 +20,26 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "drawn_glyphs.h"
 #include "platform/cp437.h"
+#include "psf_font.h"
+#include "resample.h"
 
 namespace {
 
-struct ScreenFont {
-  uint32_t glyph_count = 0;
-  uint32_t bytes_per_glyph = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> glyphs;
-  std::map<char32_t, uint32_t> glyph_of;  // first glyph listed for each character
-};
+using fontgen::Glyph;
+using fontgen::ScreenFont;
 
-std::optional<std::vector<uint8_t>> read_gzip_or_plain(const std::string& path) {
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::vector<uint8_t> data;
-  uint8_t buffer[16384];
-  int n;
-  while ((n = gzread(file, buffer, sizeof buffer)) > 0) data.insert(data.end(), buffer, buffer + n);
-  const bool failed = n < 0;
-  gzclose(file);
-  if (failed) return std::nullopt;
-  return data;
-}
-
-uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
-  return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
-}
-
-void add_mapping(ScreenFont& font, char32_t ch, uint32_t glyph) {
-  font.glyph_of.emplace(ch, glyph);
-}
-
-bool parse_psf1(const std::vector<uint8_t>& d, ScreenFont& font, std::string& error) {
-  constexpr uint8_t kMode512 = 0x01;
-  constexpr uint8_t kModeHasTable = 0x02;
-  constexpr uint8_t kModeHasSequences = 0x04;
-  const uint8_t mode = d[2];
-  font.glyph_count = (mode & kMode512) ? 512 : 256;
-  font.height = d[3];
-  font.width = 8;
-  font.bytes_per_glyph = font.height;
-  const size_t glyph_bytes = static_cast<size_t>(font.glyph_count) * font.bytes_per_glyph;
-  if (d.size() < 4 + glyph_bytes) {
-    error = "truncated glyph data";
-    return false;
-  }
-  font.glyphs.assign(d.begin() + 4, d.begin() + 4 + static_cast<std::ptrdiff_t>(glyph_bytes));
-  if (!(mode & (kModeHasTable | kModeHasSequences))) {
-    error = "no Unicode table";
-    return false;
-  }
-  size_t at = 4 + glyph_bytes;
-  for (uint32_t glyph = 0; glyph < font.glyph_count; ++glyph) {
-    bool in_sequence = false;
-    for (;;) {
-      if (at + 2 > d.size()) {
-        error = "truncated Unicode table";
-        return false;
-      }
-      const uint16_t value = static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-      at += 2;
-      if (value == 0xFFFF) break;
-      if (value == 0xFFFE) in_sequence = true;
-      if (!in_sequence) add_mapping(font, value, glyph);
-    }
-  }
-  return true;
-}
-
-bool parse_psf2(const std::vector<uint8_t>& d, ScreenFont& font, std::string& error) {
-  constexpr uint32_t kFlagHasTable = 0x01;
-  if (d.size() < 32) {
-    error = "truncated header";
-    return false;
-  }
-  const uint32_t header_size = le32(d, 8);
-  const uint32_t flags = le32(d, 12);
-  font.glyph_count = le32(d, 16);
-  font.bytes_per_glyph = le32(d, 20);
-  font.height = le32(d, 24);
-  font.width = le32(d, 28);
-  const size_t glyph_bytes = static_cast<size_t>(font.glyph_count) * font.bytes_per_glyph;
-  if (d.size() < header_size + glyph_bytes) {
-    error = "truncated glyph data";
-    return false;
-  }
-  font.glyphs.assign(d.begin() + header_size,
-                     d.begin() + static_cast<std::ptrdiff_t>(header_size + glyph_bytes));
-  if (!(flags & kFlagHasTable)) {
-    error = "no Unicode table";
-    return false;
-  }
-  size_t at = header_size + glyph_bytes;
-  for (uint32_t glyph = 0; glyph < font.glyph_count && at < d.size(); ++glyph) {
-    bool in_sequence = false;
-    while (at < d.size() && d[at] != 0xFF) {
-      if (d[at] == 0xFE) {
-        in_sequence = true;
-        ++at;
-        continue;
-      }
-      // One UTF-8 character.
-      const uint8_t lead = d[at];
-      int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-      char32_t ch = extra == 0 ? lead : (lead & (0x3F >> extra));
-      ++at;
-      for (; extra > 0 && at < d.size(); --extra) ch = (ch << 6) | (d[at++] & 0x3F);
-      if (!in_sequence) add_mapping(font, ch, glyph);
-    }
-    ++at;  // the 0xFF that ends this glyph's list
-  }
-  return true;
-}
-
-std::optional<ScreenFont> load_font(const std::string& path, uint32_t height) {
-  const auto data = read_gzip_or_plain(path);
-  if (!data) {
-    std::fprintf(stderr, "irv_fontgen: cannot read %s\n", path.c_str());
-    return std::nullopt;
-  }
-  ScreenFont font;
-  std::string error;
-  bool ok = false;
-  if (data->size() >= 4 && (*data)[0] == 0x36 && (*data)[1] == 0x04) {
-    ok = parse_psf1(*data, font, error);
-  } else if (data->size() >= 4 && le32(*data, 0) == 0x864AB572u) {
-    ok = parse_psf2(*data, font, error);
-  } else {
-    error = "not a PSF font";
-  }
-  if (ok && (font.width != 8 || font.height != height || font.bytes_per_glyph != height)) {
-    error = "expected an 8x" + std::to_string(height) + " font";
-    ok = false;
-  }
-  if (!ok) {
-    std::fprintf(stderr, "irv_fontgen: %s: %s\n", path.c_str(), error.c_str());
-    return std::nullopt;
-  }
-  return font;
-}
+constexpr uint8_t kLightShade = 0xB0;
+constexpr uint8_t kDarkShade = 0xB2;
+constexpr uint8_t kNoBreakSpace = 0xFF;
+constexpr char32_t kSingleHorizontal = 0x2500;
+constexpr char32_t kSingleVertical = 0x2502;
+constexpr int kFirstGreek = 0xE0;
+constexpr int kLastGreek = 0xEF;
 
 // Other characters a font may draw a code page character as.
 struct Alternative {
@@ -171,48 +52,129 @@ constexpr Alternative kAlternatives[] = {
     {0x03A3, 0x2211}, {0x2022, 0x25CF}, {0x25A0, 0x25AE},
 };
 
-const uint8_t* find_glyph(const ScreenFont& font, char32_t ch) {
+bool in_code_page(char32_t ch) {
+  return ch == 0x0020 || pc::unicode_to_cp437(ch) != 0;
+}
+
+// The glyph `font` has for code page character `ch` and for no code page
+// character listed before it; nothing when the font lacks one of its own.
+std::optional<Glyph> own_glyph(const ScreenFont& font, char32_t ch) {
   auto found = font.glyph_of.find(ch);
   for (const Alternative& alt : kAlternatives) {
     if (found != font.glyph_of.end()) break;
     if (alt.wanted == ch) found = font.glyph_of.find(alt.instead);
   }
-  if (found == font.glyph_of.end()) return nullptr;
-  return &font.glyphs[static_cast<size_t>(found->second) * font.bytes_per_glyph];
+  if (found == font.glyph_of.end()) return std::nullopt;
+  for (const char32_t listed : font.chars[found->second]) {
+    if (listed == ch || listed == found->first) break;
+    if (in_code_page(listed)) return std::nullopt;  // that character's glyph
+  }
+  const uint8_t* rows = font.glyph(found->second);
+  return Glyph(rows, rows + font.height);
 }
 
-// Resamples a glyph of the other height: 8 rows doubled to 16, or 16 rows merged in pairs.
-void resample(const uint8_t* from, uint32_t from_height, uint8_t* to, uint32_t to_height) {
-  for (uint32_t row = 0; row < to_height; ++row) {
-    if (from_height < to_height) {
-      to[row] = from[row * from_height / to_height];
-    } else {
-      to[row] = static_cast<uint8_t>(from[2 * row] | from[2 * row + 1]);
+// The codes a font lacks or draws wrongly, by what was done, for one note each.
+class Notes {
+ public:
+  explicit Notes(std::string font_name) : font_name_(std::move(font_name)) {}
+  ~Notes() {
+    for (const auto& [what, codes] : codes_) {
+      std::printf("irv_fontgen: note: %s, codes", font_name_.c_str());
+      for (const int code : codes) std::printf(" %d", code);
+      std::printf(": %s\n", what.c_str());
+    }
+  }
+  void add(int code, const std::string& what) { codes_[what].push_back(code); }
+
+ private:
+  std::string font_name_;
+  std::map<std::string, std::vector<int>> codes_;
+};
+
+int pixels_apart(const Glyph& a, const Glyph& b) {
+  int apart = 0;
+  for (size_t r = 0; r < a.size(); ++r) apart += std::popcount(static_cast<unsigned>(a[r] ^ b[r]));
+  return apart;
+}
+
+bool is_blank(const Glyph& g) {
+  return std::all_of(g.begin(), g.end(), [](uint8_t row) { return row == 0; });
+}
+
+// A font sometimes draws a character with a copy of another one's glyph. Of two
+// codes with the same glyph, the one whose glyph in the other font looks less
+// like it loses it. If that happens within the Greek letters (0xE0..0xEF), the
+// font's whole set of them is taken as garbled and none of it is used.
+void drop_copies(std::vector<std::optional<Glyph>>& own, const ScreenFont& other, int height,
+                 Notes& notes) {
+  auto other_glyph = [&](int code) {
+    const auto g = own_glyph(other, pc::cp437_to_unicode(static_cast<uint8_t>(code)));
+    return g ? std::optional<Glyph>(fontgen::resample(*g, height)) : std::nullopt;
+  };
+  bool greek_garbled = false;
+  for (int a = 1; a < 256; ++a) {
+    for (int b = a + 1; b < 256 && own[a]; ++b) {
+      if (!own[b] || *own[b] != *own[a] || is_blank(*own[a])) continue;
+      const auto in_a = other_glyph(a);
+      const auto in_b = other_glyph(b);
+      const bool drop_a =
+          in_a && (!in_b || pixels_apart(*in_a, *own[a]) > pixels_apart(*in_b, *own[b]));
+      const int dropped = drop_a ? a : b;
+      notes.add(dropped, "a copy of code " + std::to_string(drop_a ? b : a) + "'s glyph, not used");
+      own[dropped].reset();
+      greek_garbled = greek_garbled || (dropped >= kFirstGreek && dropped <= kLastGreek);
+    }
+  }
+  if (!greek_garbled) return;
+  for (int code = kFirstGreek; code <= kLastGreek; ++code) {
+    if (own[code] && other_glyph(code)) {
+      own[code].reset();
+      notes.add(code, "among garbled Greek letters, not used");
     }
   }
 }
 
-// The 256 code page 437 glyphs of `font`, `height` bytes each. A character the font
-// lacks is drawn from the other font, resampled; failing that, it stays blank.
+// The 256 code page 437 glyphs of `font`, `height` bytes each.
 std::vector<uint8_t> to_code_page(const ScreenFont& font, const ScreenFont& other,
                                   const std::string& name) {
-  const uint32_t height = font.height;
-  std::vector<uint8_t> out(256 * height, 0);
+  const int height = static_cast<int>(font.height);
+  const auto horizontal = own_glyph(font, kSingleHorizontal);
+  const auto vertical = own_glyph(font, kSingleVertical);
+  const auto strokes =
+      horizontal && vertical ? fontgen::find_box_strokes(*horizontal, *vertical) : std::nullopt;
+  Notes notes(name);
+  std::vector<std::optional<Glyph>> own(256);
+  for (int code = 1; code < 256; ++code)
+    own[code] = own_glyph(font, pc::cp437_to_unicode(static_cast<uint8_t>(code)));
+  drop_copies(own, other, height, notes);
+
+  std::vector<Glyph> glyphs(256, Glyph(static_cast<size_t>(height), 0));
   for (int code = 1; code < 256; ++code) {
-    const char32_t ch = pc::cp437_to_unicode(static_cast<uint8_t>(code));
-    uint8_t* dst = &out[code * height];
-    if (const uint8_t* glyph = find_glyph(font, ch)) {
-      for (uint32_t row = 0; row < height; ++row) dst[row] = glyph[row];
-    } else if (const uint8_t* substitute = find_glyph(other, ch)) {
-      resample(substitute, other.height, dst, height);
-      std::printf(
-          "irv_fontgen: note: %s has no glyph for code %d (U+%04X); resampled from the 8x%u font\n",
-          name.c_str(), code, static_cast<unsigned>(ch), other.height);
+    const uint8_t c = static_cast<uint8_t>(code);
+    const char32_t ch = pc::cp437_to_unicode(c);
+    if (own[c]) {
+      glyphs[c] = *own[c];
+    } else if (fontgen::is_box_drawing(c) && strokes) {
+      glyphs[c] = fontgen::draw_box(c, height, *strokes);
+      notes.add(code, "drawn by rule");
+    } else if (fontgen::is_pointer(c)) {
+      glyphs[c] = fontgen::draw_pointer(c, height);
+      notes.add(code, "drawn by rule");
+    } else if (c == kDarkShade && own[kLightShade]) {
+      glyphs[c] = fontgen::dark_shade_from_light(glyphs[kLightShade]);
+      notes.add(code, "the light shade inverted");
+    } else if (auto substitute = own_glyph(other, ch)) {
+      glyphs[c] = fontgen::resample(*substitute, height);
+      notes.add(code, "resampled from the 8x" + std::to_string(other.height) + " font");
+    } else if (c == kNoBreakSpace) {
+      notes.add(code, "blank like the space");
     } else {
-      std::printf("irv_fontgen: note: no glyph for code %d (U+%04X); it stays blank\n", code,
+      std::printf("irv_fontgen: warning: no glyph for code %d (U+%04X); it stays blank\n", code,
                   static_cast<unsigned>(ch));
     }
   }
+  std::vector<uint8_t> out;
+  for (const Glyph& g : glyphs) out.insert(out.end(), g.begin(), g.end());
   return out;
 }
 
@@ -245,8 +207,8 @@ int main(int argc, char** argv) {
   }
   const std::string path8 = argv[1];
   const std::string path16 = argv[2];
-  const auto font8 = load_font(path8, 8);
-  const auto font16 = load_font(path16, 16);
+  const auto font8 = fontgen::load_font(path8, 8);
+  const auto font16 = fontgen::load_font(path16, 16);
   if (!font8 || !font16) return 1;
 
   std::ostringstream out;
