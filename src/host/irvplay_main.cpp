@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "host/irvplay_run.h"
+#include "host/main_guard.h"
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return irvplay::Run(args, std::cout, std::cerr);
+  return host::guard_out_of_memory("irvplay", [&] {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return irvplay::Run(args, std::cout, std::cerr);
+  });
 }
