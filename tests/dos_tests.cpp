@@ -76,6 +76,8 @@ TEST_F(DosTest, NamesMatchWithoutRegardToCaseInsideTheFolderOnly) {
                            "", ".", "..", "greeting"}) {
     EXPECT_EQ(pc::dos_open(name), pc::kNoFile) << name;
   }
+  add("song..mod", "two dots");  // a name, not a way up
+  EXPECT_NE(pc::dos_open("song..mod"), pc::kNoFile);
 }
 
 TEST_F(DosTest, ReadSeekAndPosition) {

@@ -96,7 +96,7 @@ bool same_name(std::string_view a, std::string_view b) {
 // Only plain names: no folder part, no drive. Symbolic links are checked when the
 // file is opened (inside_data_dir).
 bool acceptable_name(std::string_view name) {
-  if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
+  if (name.empty() || name == "." || name == "..") return false;
   return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
