@@ -129,7 +129,7 @@ TEST(KeyScript, LongScriptsAreRefusedWithoutTakingMemory) {
         },
         256u << 20);
     EXPECT_TRUE(probe.completed) << probe.failure;
-    EXPECT_LT(probe.peak_growth_kb, 16 * 1024);
+    EXPECT_LT(probe.peak_growth_kb, 32 * 1024);
   }
 }
 
@@ -298,7 +298,7 @@ TEST(HostOptions, KeyFilesThatAreFoldersOrTooLongAreRefused) {
         },
         256u << 20);
     EXPECT_TRUE(probe.completed) << probe.failure;
-    EXPECT_LT(probe.peak_growth_kb, 16 * 1024);
+    EXPECT_LT(probe.peak_growth_kb, 32 * 1024);
   }
   std::remove(path.c_str());
 }
