@@ -1,5 +1,5 @@
-// LoadModule on any bytes, then three seconds of playback through the mixer: nothing
-// may be read or written outside a buffer.
+// LoadModule on any bytes, then a few hundred ticks of playback through the mixer:
+// nothing may be read or written outside a buffer.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,8 +12,12 @@
 #include "sound/mixing_setup.h"
 
 namespace {
-constexpr uint16_t kRate_hz = 8000;  // fewer samples per tick: more song per run
-constexpr int kSeconds = 3;
+// A low rate (one the player takes: 20 samples a tick) spends little mixing on each
+// tick, so a run reaches far into the song: 300 ticks, some 50 rows at speed 6. The
+// steps are large (sample ends and loops come round often) and still fractional for
+// the longest periods.
+constexpr uint16_t kRate_hz = 1000;
+constexpr int kMixedSamples = 6000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sound::PrepareMixing(kRate_hz);
   player::ResetPlayback();
   uint32_t sum = 0;
-  for (int i = 0; i < kRate_hz * kSeconds; ++i) sum += sound::MixSample();
+  for (int i = 0; i < kMixedSamples; ++i) sum += sound::MixSample();
   return sum == 0xFFFFFFFF ? 1 : 0;  // keeps the mixing from being optimised away
 }

@@ -1,12 +1,15 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "machine_fixture.h"
+#include "memory_probe.h"
 
 namespace {
 
@@ -73,6 +76,8 @@ TEST_F(DosTest, NamesMatchWithoutRegardToCaseInsideTheFolderOnly) {
                            "", ".", "..", "greeting"}) {
     EXPECT_EQ(pc::dos_open(name), pc::kNoFile) << name;
   }
+  add("song..mod", "two dots");  // a name, not a way up
+  EXPECT_NE(pc::dos_open("song..mod"), pc::kNoFile);
 }
 
 TEST_F(DosTest, ReadSeekAndPosition) {
@@ -122,6 +127,91 @@ TEST_F(DosTest, FifteenFilesMayBeOpenAtOnce) {
   EXPECT_EQ(pc::dos_open("a.bin"), pc::kNoFile);
   pc::dos_close(handles[3]);
   EXPECT_NE(pc::dos_open("a.bin"), pc::kNoFile);
+}
+
+TEST_F(DosTest, SymbolicLinksOpenOnlyWhenTheyStayInsideTheFolder) {
+  const fs::path data = parent_ / "data";
+  add("real.s", "inside");
+  fs::create_directories(data / "sub");
+  write_file(data / "sub" / "deep.txt", "deeper");
+  const struct {
+    const char* name;
+    fs::path target;
+    bool opens;
+  } cases[] = {
+      {"relative.s", "real.s", true},
+      {"absolute.s", data / "real.s", true},
+      {"chain.s", "relative.s", true},
+      {"deep.s", "sub/deep.txt", true},
+      {"greeting.s", parent_ / "outside.dat", false},
+      {"updown.s", "../data/../outside.dat", false},
+      {"escape.s", "sub/../../outside.dat", false},
+      {"passwd.s", "/etc/passwd", false},
+      {"chain_out.s", "greeting.s", false},
+      {"folder.s", "sub", false},
+      {"dangling.s", "nowhere.s", false},
+  };
+  for (const auto& c : cases) fs::create_symlink(c.target, data / c.name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pc::FileHandle h = pc::dos_open(c.name);
+    EXPECT_EQ(h != pc::kNoFile, c.opens);
+    if (h != pc::kNoFile) {
+      EXPECT_GE(pc::dos_file_size(h), 6u);
+      pc::dos_close(h);
+    }
+  }
+  // A link that leads out ends the program as a missing file does.
+  EXPECT_EQ(end_code([] { pc::text_open_or_fail("greeting.s"); }), 2);
+}
+
+// Only the bytes asked for are read: a file of gigabytes (sparse, so it costs no disk)
+// opens and reads in a few kilobytes of memory. DOS sizes are 32-bit, so a file of
+// 4 GB or more shows its first 4 GB - 1 bytes.
+TEST_F(DosTest, HugeFilesAreReadWhereAskedWithoutLoadingThem) {
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  const struct {
+    const char* name;
+    uint64_t host_size;
+    uint32_t dos_size;
+  } cases[] = {
+      {"big.Irv", kGiB, static_cast<uint32_t>(kGiB)},
+      {"huge.Irv", 6 * kGiB, 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = parent_ / "data" / c.name;
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.host_size)), 0);
+    ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+    ASSERT_EQ(::pwrite(fd, "tail", 4, c.dos_size - 4), 4);
+    ::close(fd);
+
+    const std::string name = c.name;
+    const uint32_t dos_size = c.dos_size;
+    const testutil::MemoryProbe probe = testutil::probe_memory(
+        [&] {
+          const pc::FileHandle h = pc::open_or_fail(name);
+          if (pc::dos_file_size(h) != dos_size) throw std::runtime_error("wrong size");
+          std::vector<uint8_t> pixels(64000, 0xEE);
+          pc::read_or_fail(h, pixels.data(), 64000);
+          if (std::string(pixels.begin(), pixels.begin() + 4) != "head" || pixels[63999] != 0) {
+            throw std::runtime_error("wrong bytes at the start");
+          }
+          pc::seek_or_fail(h, dos_size - 6);
+          std::array<char, 16> end{};
+          if (pc::dos_read(h, end.data(), 16) != 6 ||
+              std::string(end.data(), 6) != std::string("\0\0tail", 6)) {
+            throw std::runtime_error("wrong bytes at the end");
+          }
+          pc::dos_close(h);
+        },
+        256u << 20);
+    EXPECT_TRUE(probe.completed) << probe.failure;
+    EXPECT_LT(probe.peak_growth_kb, 16 * 1024);
+    fs::remove(path);
+  }
 }
 
 TEST_F(DosTest, TextLinesEndAtCarriageReturnAndCtrlZ) {

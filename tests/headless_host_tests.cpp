@@ -220,6 +220,7 @@ TEST_F(HeadlessHostTest, BadOptionsAndScriptsExitWith64AndOneLine) {
       {{"--headless", "--keys", "@1 <Nope>"}, "<Nope>"},
       {{"--headless", "--until"}, "--until"},
       {{"--headless", "--keys-file", "missing.txt"}, "missing.txt"},
+      {{"--headless", "--keys-file", ".", "--until", "1"}, "folder"},
       {{"--headless", "--data", "no-such-folder"}, "no-such-folder"},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include "host/key_script.h"
 #include "host/options.h"
 #include "host/usage_error.h"
+#include "memory_probe.h"
 
 namespace {
 
@@ -92,6 +93,43 @@ TEST(KeyScript, RejectsBadScriptsNamingTheProblem) {
     } catch (const host::UsageError& error) {
       EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos) << error.what();
     }
+  }
+}
+
+// The bounds of a script, and a script far past them refused before it takes memory.
+TEST(KeyScript, LongScriptsAreRefusedWithoutTakingMemory) {
+  const std::string at_key_limit = std::string(host::kMaxScriptKeys - 1, 'a') + "<Enter>";
+  const std::vector<ScriptKey> keys = host::parse_key_script(at_key_limit);
+  ASSERT_EQ(keys.size(), host::kMaxScriptKeys);
+  EXPECT_EQ(keys.back(), named((host::kMaxScriptKeys - 1) * 0.05, "Enter"));
+  const std::string blanks_at_byte_limit(host::kMaxKeyScriptBytes, ' ');
+  EXPECT_TRUE(host::parse_key_script(blanks_at_byte_limit).empty());
+
+  const struct {
+    std::string script;
+    const char* message_part;
+  } cases[] = {
+      {at_key_limit + "a", "more than 100000 keys"},
+      {std::string(host::kMaxKeyScriptBytes, 'a'), "more than 100000 keys"},
+      {blanks_at_byte_limit + " ", "longer than 1048576 bytes"},
+      {std::string(10'000'000, 'a'), "longer than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message_part);
+    std::string message;
+    const testutil::MemoryProbe probe = testutil::probe_memory(
+        [&] {
+          try {
+            host::parse_key_script(c.script);
+          } catch (const host::UsageError& error) {
+            if (std::string(error.what()).find(c.message_part) == std::string::npos) throw;
+            return;
+          }
+          throw std::runtime_error("accepted");
+        },
+        256u << 20);
+    EXPECT_TRUE(probe.completed) << probe.failure;
+    EXPECT_LT(probe.peak_growth_kb, 32 * 1024);
   }
 }
 
@@ -225,6 +263,43 @@ TEST(HostOptions, KeyScriptComesFromTheOptionOrTheFile) {
   EXPECT_EQ(host::load_key_script(from_file), std::vector<ScriptKey>{named(2, "Space")});
   from_file.keys_file = path + ".missing";
   EXPECT_THROW(host::load_key_script(from_file), host::UsageError);
+  std::remove(path.c_str());
+}
+
+TEST(HostOptions, KeyFilesThatAreFoldersOrTooLongAreRefused) {
+  const std::string path = testing::TempDir() + "/host_options_long_keys.txt";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    const std::string line(999, 'a');
+    for (int i = 0; i < 10'000; ++i) std::fprintf(f, "%s\n", line.c_str());  // 10 MB
+    std::fclose(f);
+  }
+  const struct {
+    std::string file;
+    const char* message_part;
+  } cases[] = {
+      {testing::TempDir(), "is a folder"},
+      {path, "longer than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Options o;
+    o.keys_file = c.file;
+    const testutil::MemoryProbe probe = testutil::probe_memory(
+        [&] {
+          try {
+            host::load_key_script(o);
+          } catch (const host::UsageError& error) {
+            if (std::string(error.what()).find(c.message_part) == std::string::npos) throw;
+            return;
+          }
+          throw std::runtime_error("accepted");
+        },
+        256u << 20);
+    EXPECT_TRUE(probe.completed) << probe.failure;
+    EXPECT_LT(probe.peak_growth_kb, 32 * 1024);
+  }
   std::remove(path.c_str());
 }
 

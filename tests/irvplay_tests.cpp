@@ -1,12 +1,17 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "irvplay/run.h"
+#include "memory_probe.h"
 #include "player_fixture.h"
 
 namespace {
@@ -171,6 +176,37 @@ TEST_F(IrvplayTest, ModuleCutShortInItsSampleDataPlays) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("300 bytes"), std::string::npos) << r.err;
   EXPECT_EQ(ReadWav(PathOf("c.wav")).data.front(), 0x90);
+}
+
+// The machine opens no link that leads out of its folder; a song named through one still
+// plays, from where the link leads.
+TEST_F(IrvplayTest, SongNamedThroughALinkPlays) {
+  modtest::WriteFile("linked_song.mod", modtest::ConstantSong().Bytes());
+  const std::filesystem::path links = modtest::TempFolder() / "links";
+  std::filesystem::create_directories(links);
+  std::filesystem::remove(links / "Song Link.mod");
+  std::filesystem::create_symlink(PathOf("linked_song.mod"), links / "Song Link.mod");
+  const Result r = RunIrvplay(
+      {(links / "Song Link.mod").string(), "--wav", PathOf("l.wav"), "--seconds", "0.5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadWav(PathOf("l.wav")).data.front(), 0x90);
+}
+
+// A module file of gigabytes (sparse) plays from its first bytes without being read whole.
+TEST_F(IrvplayTest, HugeModuleFilePlaysWithoutBeingReadWhole) {
+  modtest::WriteFile("huge.mod", modtest::ConstantSong().Bytes());
+  ASSERT_EQ(::truncate(PathOf("huge.mod").c_str(), off_t{3} << 30), 0);
+  const testutil::MemoryProbe probe = testutil::probe_memory(
+      [] {
+        const Result r =
+            RunIrvplay({PathOf("huge.mod"), "--wav", PathOf("h.wav"), "--seconds", "0.5"});
+        if (r.status != 0) throw std::runtime_error(r.err);
+        if (ReadWav(PathOf("h.wav")).data.front() != 0x90) throw std::runtime_error("silent");
+      },
+      256u << 20);
+  EXPECT_TRUE(probe.completed) << probe.failure;
+  EXPECT_LT(probe.peak_growth_kb, 32 * 1024);
+  std::filesystem::remove(PathOf("huge.mod"));
 }
 
 }  // namespace

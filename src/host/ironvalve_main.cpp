@@ -7,6 +7,7 @@
 #include "driver/ironvalve.h"
 #include "host/capture/video_export.h"
 #include "host/headless_host.h"
+#include "host/main_guard.h"
 #include "host/options.h"
 #include "host/recording_script.h"
 #include "host/usage_error.h"
@@ -29,9 +30,7 @@ int record_headless(host::Options options, std::vector<host::ScriptKey> keys) {
   return host::run_headless(options, std::move(keys), !scripted, &driver::ProgramMain);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   host::Options options;
   std::vector<host::ScriptKey> keys;
@@ -70,4 +69,10 @@ int main(int argc, char** argv) {
                  std::filesystem::absolute(kNoDisplayVideo).string().c_str());
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return host::guard_out_of_memory("ironvalve", [&] { return run(argc, argv); });
 }

@@ -41,8 +41,17 @@ std::string_view canonical_key_name(std::string_view name) {
   return {};
 }
 
+// Script text as a message shows it: cut short when long.
+std::string shown(std::string_view s) {
+  constexpr size_t kShownBytes = 40;
+  if (s.size() <= kShownBytes) return std::string(s);
+  size_t cut = kShownBytes;
+  while (cut > 0 && (static_cast<uint8_t>(s[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+  return std::string(s.substr(0, cut)) + "...";
+}
+
 std::string quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  return "'" + shown(s) + "'";
 }
 
 // "<AltN>": the code N, or -1 when the name is not of that form.
@@ -91,6 +100,9 @@ pc::time_ns parse_seconds(std::string_view text, std::string_view what) {
 }
 
 std::vector<ScriptKey> parse_key_script(std::string_view script) {
+  if (script.size() > kMaxKeyScriptBytes) {
+    throw UsageError("key script longer than " + std::to_string(kMaxKeyScriptBytes) + " bytes");
+  }
   std::vector<ScriptKey> keys;
   pc::time_ns clock_ns = 0;
   size_t pos = 0;
@@ -114,6 +126,9 @@ std::vector<ScriptKey> parse_key_script(std::string_view script) {
     }
 
     const auto add = [&](ScriptKey key) {
+      if (keys.size() == kMaxScriptKeys) {
+        throw UsageError("key script has more than " + std::to_string(kMaxScriptKeys) + " keys");
+      }
       key.time_ns = clock_ns;
       keys.push_back(std::move(key));
       clock_ns += kScriptKeyStep_ns;
@@ -134,9 +149,9 @@ std::vector<ScriptKey> parse_key_script(std::string_view script) {
         if (const int code = alt_code(name, token); code > 0) {
           add({.kind = ScriptKey::Kind::kAltCode, .code = static_cast<uint8_t>(code)});
         } else if (const std::string_view known = canonical_key_name(name); !known.empty()) {
-          add({.kind = ScriptKey::Kind::kNamed, .name = std::string(known)});
+          add({.kind = ScriptKey::Kind::kNamed, .name = known});
         } else {
-          throw UsageError("unknown key <" + std::string(name) + "> in key script");
+          throw UsageError("unknown key <" + shown(name) + "> in key script");
         }
         i = close + 1;
         continue;

@@ -4,7 +4,8 @@
 // "<Backspace>", "<Tab>", arrows, "<F1>".."<F12>" (and Home, End, PgUp, PgDn, Ins, Del)
 // name keys, "<AltN>" types code N (1..255) as Alt + keypad digits; names may stand
 // anywhere in a token and every other character is typed as itself (the script is
-// UTF-8, typed as code page 437).
+// UTF-8, typed as code page 437). A script holds at most kMaxKeyScriptBytes bytes and
+// kMaxScriptKeys keys.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +18,19 @@
 namespace host {
 
 inline constexpr pc::time_ns kScriptKeyStep_ns = 50'000'000;
+// A whole run of the demo takes a few dozen keys; these bounds keep a runaway script
+// (a file given by mistake) from taking the host's memory.
+inline constexpr size_t kMaxKeyScriptBytes = size_t{1} << 20;
+inline constexpr size_t kMaxScriptKeys = 100'000;
 
 struct ScriptKey {
-  enum class Kind { kChar, kNamed, kAltCode };
+  enum class Kind : uint8_t { kChar, kNamed, kAltCode };
   pc::time_ns time_ns = 0;
   Kind kind = Kind::kChar;
   uint8_t code = 0;  // kChar: the CP437 character; kAltCode: the composed code
-  std::string name;  // kNamed: the key's name as the keyboard knows it ("Enter")
+  // kNamed: the key's name as the keyboard knows it ("Enter"); the parser's names live
+  // for the whole run.
+  std::string_view name;
 
   bool operator==(const ScriptKey&) const = default;
 };

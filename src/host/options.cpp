@@ -1,9 +1,9 @@
 #include "host/options.h"
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string_view>
 
 #include "host/usage_error.h"
@@ -163,11 +163,19 @@ Options parse_options(const std::vector<std::string>& args) {
 std::vector<ScriptKey> load_key_script(const Options& options) {
   if (options.keys) return parse_key_script(*options.keys);
   if (!options.keys_file) return {};
-  std::ifstream file(*options.keys_file, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!file) throw UsageError("cannot read key file " + quoted(*options.keys_file));
-  return parse_key_script(text.str());
+  const std::filesystem::path path = *options.keys_file;
+  const std::string_view name = *options.keys_file;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    throw UsageError("key file " + quoted(name) + " is a folder");
+  }
+  // One byte more than a script may hold tells a script that is too long.
+  std::ifstream file(path, std::ios::binary);
+  std::string text(kMaxKeyScriptBytes + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!file.is_open() || file.bad()) throw UsageError("cannot read key file " + quoted(name));
+  text.resize(static_cast<size_t>(file.gcount()));
+  return parse_key_script(text);
 }
 
 pc::MachineConfig machine_config(const Options& options) {

@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "host/main_guard.h"
 #include "irvplay/run.h"
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return irvplay::run(args, std::cout, std::cerr);
+  return host::guard_out_of_memory("irvplay", [&] {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return irvplay::run(args, std::cout, std::cerr);
+  });
 }

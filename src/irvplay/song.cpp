@@ -24,6 +24,9 @@ constexpr int64_t kMeasureStep_ns = 10'000'000;
 
 Song* g_playing = nullptr;
 
+// Headers, 256 patterns and 31 samples of 128 KB.
+constexpr uint64_t kLargestModuleBytes = 1084 + 256 * 1024 + 31 * 131070;
+
 // Why the loader may have refused the file, from its own bytes.
 std::string refusal_reason(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,6 +48,9 @@ std::string refusal_reason(const std::filesystem::path& path) {
 class Song::PaddedCopy {
  public:
   PaddedCopy(const std::filesystem::path& file, std::ostream& err) {
+    // A file longer than any module's headers can ask for lacks nothing: not read.
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) > kLargestModuleBytes || ec) return;
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const uint64_t needed = module_bytes(bytes);
@@ -109,8 +115,13 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   }
   finish();
   pc::MachineConfig config;
-  const std::filesystem::path folder =
-      copy_->folder().empty() ? path_.parent_path() : copy_->folder();
+  // The machine's files follow no link out of its folder: a song named through a link
+  // plays from the folder the link leads to.
+  std::error_code ec;
+  std::filesystem::path source = std::filesystem::canonical(path_, ec);
+  if (ec) source = path_;
+  if (!copy_->folder().empty()) source = copy_->folder() / path_.filename();
+  const std::filesystem::path folder = source.parent_path();
   config.data_dir = folder.empty() ? "." : folder.string();
   config.sb_port.reset();
   config.dac_port.reset();
@@ -139,7 +150,7 @@ int Song::start(std::ostream* trace, bool keep_rows) {
     return kRefused;
   }
   try {
-    if (!player::LoadModule(name())) {
+    if (!player::LoadModule(source.filename().string())) {
       err_ << "irvplay: " << options_.file << ": " << refusal_reason(path_) << "\n";
       return kRefused;
     }

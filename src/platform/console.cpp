@@ -139,35 +139,6 @@ int hex_digit_value(uint8_t ch) {
   return -1;
 }
 
-// A number as Read parses it: optional sign, then decimal digits or "$" and hex
-// digits. The value must fit a signed 32-bit integer.
-bool parse_number(std::string_view token, int32_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
-    negative = token[i] == '-';
-    ++i;
-  }
-  uint32_t base = 10;
-  if (i < token.size() && token[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i == token.size()) return false;
-  const uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
-  uint64_t magnitude = 0;
-  for (; i < token.size(); ++i) {
-    const int digit = hex_digit_value(static_cast<uint8_t>(token[i]));
-    if (digit < 0 || static_cast<uint32_t>(digit) >= base) return false;
-    magnitude = magnitude * base + static_cast<uint32_t>(digit);
-    if (magnitude > limit) return false;
-  }
-  const int64_t signed_value =
-      negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  value = static_cast<int32_t>(signed_value);
-  return true;
-}
-
 }  // namespace
 
 void reset_console(const MachineConfig& config) {
@@ -276,6 +247,33 @@ std::string con_read_line(uint8_t max_length) {
       con_write(line.substr(line.size() - 1));
     }
   }
+}
+
+bool parse_number(std::string_view token, int32_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    negative = token[i] == '-';
+    ++i;
+  }
+  uint32_t base = 10;
+  if (i < token.size() && token[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == token.size()) return false;
+  const uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
+  uint64_t magnitude = 0;
+  for (; i < token.size(); ++i) {
+    const int digit = hex_digit_value(static_cast<uint8_t>(token[i]));
+    if (digit < 0 || static_cast<uint32_t>(digit) >= base) return false;
+    magnitude = magnitude * base + static_cast<uint32_t>(digit);
+    if (magnitude > limit) return false;
+  }
+  const int64_t signed_value =
+      negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  value = static_cast<int32_t>(signed_value);
+  return true;
 }
 
 uint16_t con_read_word(std::source_location where) {

@@ -33,5 +33,8 @@ std::string con_read_line(uint8_t max_length = 127);
 // number are skipped; "+"/"-", decimal or "$" hex; 32-bit value, low 16 bits kept;
 // anything else ends the program with run-time error 106.
 uint16_t con_read_word(std::source_location where = std::source_location::current());
+// The number in one word as Read takes it: optional "+" or "-", then decimal digits or
+// "$" and hex digits. False unless the value fits a signed 32-bit integer.
+bool parse_number(std::string_view word, int32_t& value);
 
 }  // namespace pc
