@@ -59,7 +59,8 @@ TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {song, "--bogus"},
-      {song, "--device", "gus", "--wav", "x.wav"},
+      {song, "--device", "awe", "--wav", "x.wav"},
+      {song, "--device", "gus", "--rate", "22050", "--wav", "x.wav"},  // the card's own rate
       {song, "--port", "zz", "--wav", "x.wav"},
       {song, "--rate", "10", "--wav", "x.wav"},
       {song, "--rate", "fast", "--wav", "x.wav"},
