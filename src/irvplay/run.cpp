@@ -1,5 +1,6 @@
 #include "irvplay/run.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "host/capture/level_sampler.h"
@@ -53,35 +54,39 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-// The card's stereo frames from the first tick to the song's end, placed by their
-// virtual time (a stretch without frames is silence).
+// The card's stereo frames from the first tick to the song's end. The card's streams
+// follow one another; a stretch between two of them, where the card was silent,
+// becomes zero frames.
 class CardFrames {
  public:
-  CardFrames(pc::time_ns from_ns, int rate_hz) : from_ns_(from_ns), rate_hz_(rate_hz) {}
+  CardFrames(pc::time_ns from_ns, int rate_hz) : next_ns_(from_ns), rate_hz_(rate_hz) {}
 
   void take(pc::StereoSource& card, pc::time_ns until_ns, host::WavWriter& wav) {
     out_.clear();
     for (const pc::StereoStream& stream : card.take_streams()) {
+      if (stream.start_ns > next_ns_) {
+        // Silence since the last frame written.
+        const int64_t gap = (std::min(stream.start_ns, until_ns) - next_ns_) * rate_hz_ / kNs;
+        out_.resize(out_.size() + 2 * static_cast<size_t>(std::max<int64_t>(gap, 0)), 0);
+      }
       for (size_t i = 0; i < stream.frames(); ++i) {
-        const pc::time_ns t =
-            stream.start_ns + static_cast<pc::time_ns>(i) * 1'000'000'000 / stream.rate_hz;
-        if (t < from_ns_ || t >= until_ns) continue;
-        // The frame's place in the file, to the nearest frame.
-        const int64_t at = ((t - from_ns_) * rate_hz_ + 500'000'000) / 1'000'000'000;
-        if (at < written_) continue;
-        out_.resize(out_.size() + 2 * static_cast<size_t>(at - written_), 0);
+        const pc::time_ns t = stream.start_ns + static_cast<pc::time_ns>(i) * kNs / stream.rate_hz;
+        if (t < next_ns_) continue;  // before the first tick, or already written
+        // A frame is the card's sound over its period: it belongs to the song when
+        // the period is over by the end.
+        if (t + kNs / stream.rate_hz > until_ns) break;
         out_.push_back(stream.samples[2 * i]);
         out_.push_back(stream.samples[2 * i + 1]);
-        written_ = at + 1;
       }
+      next_ns_ = std::max(next_ns_, stream.end_ns());
     }
     if (!out_.empty()) wav.write(out_);
   }
 
  private:
-  pc::time_ns from_ns_;
+  static constexpr int64_t kNs = 1'000'000'000;
+  pc::time_ns next_ns_;  // the time the next frame written stands for
   int64_t rate_hz_;
-  int64_t written_ = 0;
   std::vector<int16_t> out_;
 };
 
