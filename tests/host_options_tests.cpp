@@ -195,6 +195,8 @@ TEST(HostOptions, EachOptionSetsItsField) {
          o.sb_port = std::nullopt;
          o.dac_port = 0x3BC;
        })},
+      {{"--gus-port", "240"}, with([](Options& o) { o.gus_port = 0x240; })},
+      {{"--gus-port", "240", "--gus-port", "none"}, Options{}},
       {{"--heap-kb", "64"}, with([](Options& o) { o.heap_kb = 64; })},
       {{"--clock", "host"}, with([](Options& o) { o.host_clock = true; })},
       {{"--clock", "fixed"}, Options{}},
@@ -228,6 +230,9 @@ TEST(HostOptions, RejectsBadOptionsNamingTheProblem) {
       {{"--sb-port", "0"}, "'0'"},
       {{"--dac-port", "10000"}, "'10000'"},
       {{"--dac-port", "225"}, "inside the Sound Blaster"},
+      {{"--gus-port", "228"}, "overlaps the Sound Blaster"},
+      {{"--gus-port", "278"}, "overlaps the DAC"},  // its second block is 378..387
+      {{"--gus-port", "4g0"}, "'4g0'"},
       {{"--heap-kb", "0"}, "at least 1"},
       {{"--heap-kb", "641"}, "larger than 640"},
       {{"--heap-kb", "12k"}, "'12k'"},

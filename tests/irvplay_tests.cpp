@@ -64,7 +64,8 @@ TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {song, "--bogus"},
-      {song, "--device", "gus", "--wav", "x.wav"},
+      {song, "--device", "awe", "--wav", "x.wav"},
+      {song, "--device", "gus", "--rate", "22050", "--wav", "x.wav"},  // the card's own rate
       {song, "--port", "zz", "--wav", "x.wav"},
       {song, "--rate", "10", "--wav", "x.wav"},
       {song, "--rate", "fast", "--wav", "x.wav"},
@@ -138,6 +139,30 @@ TEST_F(IrvplayTest, SecondsLimitAndTheTwoDevicesAgree) {
   const Wav dac = ReadWav(PathOf("dac.wav"));
   EXPECT_NEAR(static_cast<double>(sb.data.size()), 2 * kTimerRate_hz, 1);
   EXPECT_EQ(sb.data, dac.data);
+}
+
+TEST_F(IrvplayTest, TheWavetableCardRendersStereoFromTheFirstTick) {
+  modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
+  const Result r = RunIrvplay(
+      {PathOf("song.mod"), "--device", "gus", "--wav", PathOf("gus.wav"), "--trace-rows"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Wav wav = ReadWav(PathOf("gus.wav"));
+  EXPECT_EQ(wav.rate, 44100u);
+  EXPECT_EQ(wav.channels, 2);
+  EXPECT_EQ(wav.bits, 16);
+  // 64 rows of 6 ticks at 50 Hz (the timer's 1193182 / 23863 Hz), from the first tick.
+  const double seconds = 64 * 6 / (1193182.0 / 23863);
+  EXPECT_NEAR(static_cast<double>(wav.data.size() / 4), seconds * 44100, 2);
+  const auto frame = [&](size_t i, int side) {
+    return static_cast<int16_t>(wav.data[4 * i + 2 * side] | wav.data[4 * i + 2 * side + 1] << 8);
+  };
+  // Channel 0 sits left of centre: the note sounds from the first tick's few
+  // microseconds of register writes on, louder left.
+  EXPECT_GT(frame(5, 0), frame(5, 1));
+  EXPECT_GT(frame(5, 1), 0);
+  EXPECT_EQ(frame(wav.data.size() / 4 - 1, 0), frame(5, 0));
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 64);
+  EXPECT_EQ(r.out.rfind("0.000000 row 0 0 0\n", 0), 0u) << r.out.substr(0, 40);
 }
 
 TEST_F(IrvplayTest, RateSetsTheWavRate) {

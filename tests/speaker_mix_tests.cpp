@@ -5,6 +5,7 @@
 
 #include "host/speaker_mix.h"
 #include "machine_fixture.h"
+#include "platform/gus.h"
 
 namespace {
 
@@ -84,6 +85,74 @@ TEST_F(SpeakerMixTest, DevicesAreSummedWithClippingOnBothChannels) {
   stereo.clear();
   mix.drain(5'000'000, stereo);
   EXPECT_EQ(stereo, (std::vector<int16_t>{8192, 8192}));
+}
+
+// The wavetable card playing a constant on voice 0, panned full left, and nothing
+// else: the speakers get the card's level on the left, silence on the right.
+class SpeakerMixCardTest : public MachineTest {
+ protected:
+  pc::MachineConfig config() const override {
+    pc::MachineConfig c;
+    c.sb_port.reset();
+    c.dac_port.reset();
+    c.gus_port = kCard;
+    return c;
+  }
+  static constexpr uint16_t kCard = 0x240;
+  static void write8(uint8_t reg, uint8_t value) {
+    pc::outp(kCard + pc::gus::kRegisterSelect, reg);
+    pc::outp(kCard + pc::gus::kDataHigh, value);
+  }
+  static void write16(uint8_t reg, uint16_t value) {
+    pc::outp(kCard + pc::gus::kRegisterSelect, reg);
+    pc::outpw(kCard + pc::gus::kDataLow, value);
+  }
+  static void play_constant() {
+    for (uint32_t a = 0; a < 64; ++a) {
+      write16(pc::gus::kRegDramLow, static_cast<uint16_t>(a));
+      write8(pc::gus::kRegDramHigh, 0);
+      pc::outp(kCard + pc::gus::kDramData, 0x40);
+    }
+    write8(pc::gus::kRegReset, pc::gus::kResetRun | pc::gus::kResetDacEnable);
+    write8(pc::gus::kRegActiveVoices, 13);
+    pc::outp(kCard + pc::gus::kVoiceSelect, 0);
+    write16(pc::gus::kRegFrequency, 0x0400);
+    write16(pc::gus::kRegStartHigh, 0);
+    write16(pc::gus::kRegStartLow, 0);
+    write16(pc::gus::kRegEndHigh, 0);
+    write16(pc::gus::kRegEndLow, 60 << 9);
+    write16(pc::gus::kRegAddressHigh, 0);
+    write16(pc::gus::kRegAddressLow, 0);
+    write16(pc::gus::kRegVolume, 0xF000);  // gain 1/2
+    write8(pc::gus::kRegPan, 0);
+    write8(pc::gus::kRegVoiceControl, pc::gus::kVoiceLoop);
+  }
+};
+
+TEST_F(SpeakerMixCardTest, CardStreamsReachTheSpeakersInStereoAtTheSpeakersRate) {
+  // The same play drained every step and every eighth step.
+  pc::time_ns start = 0;
+  const auto run = [&](int drain_every) {
+    pc::machine().reset(config());
+    host::SpeakerMix mix(48000);
+    play_constant();
+    start = pc::now_ns();
+    std::vector<int16_t> out;
+    for (int i = 1; i <= 40; ++i) {
+      pc::charge_ns(2'345'678);  // drains that do not fall on frame edges
+      if (i % drain_every == 0) mix.drain(pc::now_ns(), out);
+    }
+    return out;
+  };
+  const std::vector<int16_t> a = run(8);
+  const std::vector<int16_t> b = run(1);
+  EXPECT_EQ(a, b);  // the cut into drains does not change the sound
+  ASSERT_EQ(a.size(), 2 * static_cast<size_t>(pc::now_ns() * 48000 / 1'000'000'000));
+  const size_t first = 2 * static_cast<size_t>((start + 1'000'000) * 48000 / 1'000'000'000);
+  for (size_t i = first; i < a.size(); i += 2) {
+    ASSERT_EQ(a[i], 0x40 * 256 / 2) << i;  // byte x 256, at gain 1/2
+    ASSERT_EQ(a[i + 1], 0) << i;
+  }
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ const std::vector<OptionSpec>& option_specs() {
        [](Options& o, std::string_view v) { o.sb_port = parse_port("--sb-port", v); }},
       {"--dac-port", true,
        [](Options& o, std::string_view v) { o.dac_port = parse_port("--dac-port", v); }},
+      {"--gus-port", true,
+       [](Options& o, std::string_view v) { o.gus_port = parse_port("--gus-port", v); }},
       {"--heap-kb", true,
        [](Options& o, std::string_view v) {
          o.heap_kb = static_cast<uint32_t>(parse_count("--heap-kb", v, kMaxHeapKb));
@@ -157,6 +159,22 @@ Options parse_options(const std::vector<std::string>& args) {
       *options.dac_port < *options.sb_port + 16) {
     throw UsageError("--dac-port lies inside the Sound Blaster's ports");
   }
+  if (options.gus_port) {
+    // The card answers base..base + 15 and base + 0x100..base + 0x10F.
+    const auto in_card = [&](uint32_t first, uint32_t count) {
+      for (const uint32_t block : {0x000u, 0x100u}) {
+        const uint32_t base = *options.gus_port + block;
+        if (first < base + 16 && base < first + count) return true;
+      }
+      return false;
+    };
+    if (options.sb_port && in_card(*options.sb_port, 16)) {
+      throw UsageError("--gus-port overlaps the Sound Blaster's ports");
+    }
+    if (options.dac_port && in_card(*options.dac_port, 1)) {
+      throw UsageError("--gus-port overlaps the DAC's port");
+    }
+  }
   return options;
 }
 
@@ -182,6 +200,7 @@ pc::MachineConfig machine_config(const Options& options) {
   pc::MachineConfig config;
   config.sb_port = options.sb_port;
   config.dac_port = options.dac_port;
+  config.gus_port = options.gus_port;
   config.heap_kb = options.heap_kb;
   config.data_dir = options.data_dir;
   config.command_line = "IRONVALV";
@@ -217,6 +236,8 @@ std::string usage_text() {
   --stats               print frame, audio and CPU figures at the end
   --sb-port HEX|none    Sound Blaster base port (default 220)
   --dac-port HEX|none   8-bit DAC port (default 378)
+  --gus-port HEX|none   wavetable card base port (default none; the demo itself
+                        never uses it)
   --heap-kb N           heap size in KB (default 560)
   --clock fixed|host    real-time clock start: 1996-06-01 12:00:00 or the host's time
 )";

@@ -28,6 +28,7 @@ struct Options {
   bool stats = false;
   std::optional<uint16_t> sb_port = 0x220;
   std::optional<uint16_t> dac_port = 0x378;
+  std::optional<uint16_t> gus_port;  // the wavetable card, none unless asked for
   uint32_t heap_kb = 560;
   bool host_clock = false;
 

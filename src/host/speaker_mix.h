@@ -37,7 +37,35 @@ class BoxResampler {
   int64_t area_ = 0;          // sum of (level - 128) * scaled duration in this sample
 };
 
-// All the machine's audio sources mixed to stereo (both channels the same).
+// One device's stereo streams to samples at rate_hz, by linear interpolation between
+// the device's frames. Output sample n takes the device's sound at virtual time
+// n / rate_hz less one device frame, so the frames it needs are always made by then
+// and the result does not depend on how the time is cut into drains. Where the
+// device made no frames it is silent.
+class StereoResampler {
+ public:
+  explicit StereoResampler(int rate_hz) : rate_hz_(rate_hz) {}
+  void add(pc::StereoStream&& stream);
+  // Adds samples first..first+count-1 (left, right) into sum (2 x count entries)
+  // and forgets the frames no later sample needs.
+  void mix_into(int64_t first, size_t count, std::vector<int32_t>& sum);
+
+ private:
+  struct Segment {
+    int rate_hz;
+    pc::time_ns start_ns;         // of the segment's first frame
+    std::vector<int16_t> frames;  // interleaved left, right, from frame `dropped` on
+    int64_t dropped = 0;          // frames already forgotten
+    int64_t end() const { return dropped + static_cast<int64_t>(frames.size() / 2); }
+  };
+  // The frame pair around time t_ns in a segment: false when t lies outside it.
+  static bool sample_at(const Segment& s, pc::time_ns t_ns, int32_t& left, int32_t& right);
+  int64_t rate_hz_;
+  std::vector<Segment> segments_;
+};
+
+// All the machine's audio sources mixed to stereo: the level sources on both
+// channels, the stereo sources (the wavetable card) added left and right.
 class SpeakerMix {
  public:
   // Takes the machine's sources as configured now (after the reset).
@@ -50,12 +78,19 @@ class SpeakerMix {
   int rate_hz() const { return rate_hz_; }
 
  private:
+  // The level sum (sum_) and the stereo sources to frames.
+  void drain_stereo(pc::time_ns now_ns, std::vector<int16_t>& stereo);
+
   int rate_hz_;
   std::vector<pc::AudioSource*> sources_;
   std::vector<BoxResampler> resamplers_;
   std::vector<int32_t> sum_;
   std::vector<int32_t> scratch_;
   int64_t silent_samples_ = 0;  // without any device
+  std::vector<pc::StereoSource*> stereo_sources_;
+  std::vector<StereoResampler> stereo_resamplers_;
+  std::vector<int32_t> stereo_sum_;
+  int64_t stereo_done_ = 0;  // samples the stereo sources have gone into
 };
 
 }  // namespace host

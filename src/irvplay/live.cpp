@@ -89,10 +89,12 @@ class LivePlay {
         song_(song),
         audio_(audio),
         out_(out),
-        progress_(
-            err, show,
-            Progress{
-                .name = song.name(), .order_count = song.order_count(), .total_ns = total_ns}) {}
+        progress_(err, show,
+                  Progress{.name = song.name(),
+                           .order_count = song.order_count(),
+                           .total_ns = total_ns,
+                           .device = options.device == Device::kGus ? "gus stereo 44100 Hz" : ""}) {
+  }
 
   End run() {
     bool playing = true;

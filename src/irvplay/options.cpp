@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint16_t kDefaultSbPort = 0x220;
 constexpr uint16_t kDefaultDacPort = 0x378;
+constexpr uint16_t kDefaultGusPort = 0x240;
 constexpr uint32_t kMinRate_hz = 50;  // one sequencer tick needs at least one sample
 constexpr double kMaxSeconds = 24 * 3600;
 
@@ -54,7 +55,15 @@ double parse_seconds(const std::string& text) {
 
 uint16_t Options::device_port() const {
   if (port) return *port;
-  return device == Device::kSoundBlaster ? kDefaultSbPort : kDefaultDacPort;
+  switch (device) {
+    case Device::kSoundBlaster:
+      return kDefaultSbPort;
+    case Device::kPortDac:
+      return kDefaultDacPort;
+    case Device::kGus:
+      return kDefaultGusPort;
+  }
+  return kDefaultSbPort;
 }
 
 Options parse_options(const std::vector<std::string>& args) {
@@ -74,13 +83,16 @@ Options parse_options(const std::vector<std::string>& args) {
         options.device = Device::kSoundBlaster;
       } else if (device == "dac") {
         options.device = Device::kPortDac;
+      } else if (device == "gus") {
+        options.device = Device::kGus;
       } else {
-        throw host::UsageError("--device is sb or dac, not '" + device + "'");
+        throw host::UsageError("--device is sb, dac or gus, not '" + device + "'");
       }
     } else if (arg == "--port") {
       options.port = parse_port(value());
     } else if (arg == "--rate") {
       options.rate_hz = parse_rate(value());
+      options.rate_given = true;
     } else if (arg == "--wav") {
       options.wav_path = value();
       if (options.wav_path.empty()) throw host::UsageError("--wav needs a file name");
@@ -98,18 +110,24 @@ Options parse_options(const std::vector<std::string>& args) {
     }
   }
   if (!options.help && !have_file) throw host::UsageError("no module file given");
+  if (options.device == Device::kGus && options.rate_given) {
+    throw host::UsageError("--rate is for sb and dac; the wavetable card mixes at 44100 Hz");
+  }
   return options;
 }
 
 std::string usage_text() {
-  return "usage: irvplay FILE [--device sb|dac] [--port HEX] [--rate HZ] [--wav OUT]\n"
+  return "usage: irvplay FILE [--device sb|dac|gus] [--port HEX] [--rate HZ] [--wav OUT]\n"
          "               [--seconds S] [--trace-rows]\n"
          "Plays a four-channel MOD file on the virtual PC through the Sound Blaster (sb,\n"
-         "port 220) or an 8-bit DAC on a port (dac, port 378), mixed at HZ (15000), to the\n"
-         "speakers. On a terminal one line shows the order, pattern, row and time as it\n"
+         "port 220) or an 8-bit DAC on a port (dac, port 378), mixed at HZ (15000), or\n"
+         "through the wavetable card (gus, port 240), which holds the samples in its own\n"
+         "memory and mixes the four voices itself in stereo at 44100 Hz, to the speakers.\n"
+         "On a terminal one line shows the device, order, pattern, row and time as it\n"
          "plays; q or Esc stops, as does Ctrl+C.\n"
          "  --wav OUT     instead, write what the device plays as fast as it renders:\n"
-         "                8-bit mono at the timer's rate\n"
+         "                8-bit mono at the timer's rate (sb, dac), or 16-bit stereo\n"
+         "                at 44100 Hz from the first tick on (gus)\n"
          "  --seconds S   stop after S seconds; without it the song plays until it comes\n"
          "                back to an order it has already played\n"
          "  --trace-rows  print 'SECONDS row ORDER PATTERN ROW' at every row\n";

@@ -8,13 +8,14 @@
 
 namespace irvplay {
 
-enum class Device { kSoundBlaster, kPortDac };
+enum class Device { kSoundBlaster, kPortDac, kGus };
 
 struct Options {
   std::string file;
   Device device = Device::kSoundBlaster;
   std::optional<uint16_t> port;  // the device's default when not given
-  uint16_t rate_hz = 15000;
+  uint16_t rate_hz = 15000;      // software mixing only: the card mixes at 44100 Hz
+  bool rate_given = false;
   std::string wav_path;  // "" without --wav
   std::optional<double> seconds;
   bool trace_rows = false;

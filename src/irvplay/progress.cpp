@@ -49,6 +49,7 @@ std::string progress_line(const Progress& progress, size_t columns) {
                 progress.order, progress.order_count, progress.pattern, progress.row);
   std::string tail = where + format_clock(progress.elapsed_ns);
   if (progress.total_ns) tail += " / " + format_clock(*progress.total_ns);
+  if (!progress.device.empty()) tail += "  " + progress.device;
   const std::string& name = progress.name;
   const size_t tail_columns = screen_columns(tail);
   if (columns == 0 || screen_columns(name) + tail_columns <= columns) return name + tail;

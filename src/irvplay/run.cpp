@@ -1,8 +1,10 @@
 #include "irvplay/run.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "host/capture/level_sampler.h"
+#include "host/capture/wav_writer.h"
 #include "host/usage_error.h"
 #include "irvplay/options.h"
 #include "irvplay/song.h"
@@ -19,6 +21,7 @@ namespace {
 using host::LevelSampler;
 
 constexpr int64_t kStep_ns = 10'000'000;
+constexpr int kCardRate_hz = 44100;
 
 // As fast as the machine goes: the device's level at every timer period, to a file.
 int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
@@ -35,14 +38,84 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
     if (song.started()) {
       if (!sampler) {
         // From the first tick on, the timer counts the period the music set.
-        sampler.emplace(song.first_tick_ns(), pc::machine().device<pc::Pit>()->period_ticks(), source->level);
+        sampler.emplace(song.first_tick_ns(), pc::machine().device<pc::Pit>()->period_ticks(),
+                        source->level);
       }
       sampler->take(*source, song.sound_until_ns(), samples);
     }
   }
-  const uint32_t period_ticks = pc::machine().device<pc::Pit>()->period_ticks();  // before finish() resets the timer
+  const uint32_t period_ticks =
+      pc::machine().device<pc::Pit>()->period_ticks();  // before finish() resets the timer
   song.finish();
   if (!host::write_levels_wav(options.wav_path, period_ticks, samples)) {
+    err << "irvplay: cannot write " << options.wav_path << "\n";
+    return host::kHostFailureStatus;
+  }
+  return 0;
+}
+
+// The card's stereo frames from the first tick to the song's end. The card's streams
+// follow one another; a stretch between two of them, where the card was silent,
+// becomes zero frames.
+class CardFrames {
+ public:
+  CardFrames(pc::time_ns from_ns, int rate_hz) : next_ns_(from_ns), rate_hz_(rate_hz) {}
+
+  void take(pc::StereoSource& card, pc::time_ns until_ns, host::WavWriter& wav) {
+    out_.clear();
+    for (const pc::StereoStream& stream : card.take_streams()) {
+      if (stream.start_ns > next_ns_) {
+        // Silence since the last frame written.
+        const int64_t gap = (std::min(stream.start_ns, until_ns) - next_ns_) * rate_hz_ / kNs;
+        out_.resize(out_.size() + 2 * static_cast<size_t>(std::max<int64_t>(gap, 0)), 0);
+      }
+      for (size_t i = 0; i < stream.frames(); ++i) {
+        const pc::time_ns t = stream.start_ns + static_cast<pc::time_ns>(i) * kNs / stream.rate_hz;
+        if (t < next_ns_) continue;  // before the first tick, or already written
+        // A frame is the card's sound over its period: it belongs to the song when
+        // the period is over by the end.
+        if (t + kNs / stream.rate_hz > until_ns) break;
+        out_.push_back(stream.samples[2 * i]);
+        out_.push_back(stream.samples[2 * i + 1]);
+      }
+      next_ns_ = std::max(next_ns_, stream.end_ns());
+    }
+    if (!out_.empty()) wav.write(out_);
+  }
+
+ private:
+  static constexpr int64_t kNs = 1'000'000'000;
+  pc::time_ns next_ns_;  // the time the next frame written stands for
+  int64_t rate_hz_;
+  std::vector<int16_t> out_;
+};
+
+// The wavetable card's own output: 16-bit stereo at its rate, from the first tick on
+// (the upload before it is not part of the music).
+int render_card_wav(const Options& options, std::ostream& out, std::ostream& err) {
+  Song song(options, err);
+  if (const int status = song.start(options.trace_rows ? &out : nullptr, false); status != 0) {
+    return status;
+  }
+  pc::StereoSource* card = pc::stereo_sources().at(0);
+  host::WavWriter wav;
+  if (!wav.open(options.wav_path, kCardRate_hz, 2, host::SampleWidth::k16Bit)) {
+    err << "irvplay: cannot write " << options.wav_path << "\n";
+    return host::kHostFailureStatus;
+  }
+  std::optional<CardFrames> frames;
+  bool playing = true;
+  while (playing) {
+    playing = song.advance(kStep_ns);
+    if (!song.started()) {
+      card->take_streams();  // the upload and the wait for the first tick
+      continue;
+    }
+    if (!frames) frames.emplace(song.first_tick_ns(), kCardRate_hz);
+    frames->take(*card, song.sound_until_ns(), wav);
+  }
+  song.finish();
+  if (!wav.close()) {
     err << "irvplay: cannot write " << options.wav_path << "\n";
     return host::kHostFailureStatus;
   }
@@ -63,7 +136,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     out << usage_text();
     return 0;
   }
-  if (!options.wav_path.empty()) return render_wav(options, out, err);
+  if (!options.wav_path.empty()) {
+    return options.device == Device::kGus ? render_card_wav(options, out, err)
+                                          : render_wav(options, out, err);
+  }
 #ifdef IRV_WINDOW
   return play_live(options, out, err);
 #else

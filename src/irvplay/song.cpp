@@ -27,8 +27,12 @@ Song* g_playing = nullptr;
 // Headers, 256 patterns and 31 samples of 128 KB.
 constexpr uint64_t kLargestModuleBytes = 1084 + 256 * 1024 + 31 * 131070;
 
+// The card's sample memory, and what its first bytes hold back (silence).
+constexpr uint32_t kCardMemoryBytes = 1u << 20;
+constexpr uint32_t kCardSilentBytes = 16;
+
 // Why the loader may have refused the file, from its own bytes.
-std::string refusal_reason(const std::filesystem::path& path) {
+std::string refusal_reason(const std::filesystem::path& path, Device device) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, 1084> head{};
   in.read(head.data(), head.size());
@@ -38,7 +42,43 @@ std::string refusal_reason(const std::filesystem::path& path) {
   }
   const bool has_31_samples = signature == "M.K." || signature == "FLT4";
   if (head[has_31_samples ? 950 : 470] == 0) return "the song has no orders";
+  if (device == Device::kGus) {
+    uint32_t sample_bytes = 0;
+    for (int i = 0; i < (has_31_samples ? 31 : 15); ++i) {
+      const auto* h = reinterpret_cast<const uint8_t*>(head.data() + 20 + 30 * i);
+      sample_bytes += ((h[22] << 8) | h[23]) * 2u;
+    }
+    if (kCardSilentBytes + sample_bytes > kCardMemoryBytes) {
+      return "its samples need " + std::to_string(sample_bytes) +
+             " bytes, more than the wavetable card's " +
+             std::to_string(kCardMemoryBytes - kCardSilentBytes) + " bytes of sample memory";
+    }
+  }
   return "the module does not fit in the 560 KB of memory";
+}
+
+uint16_t device_kind(Device device) {
+  switch (device) {
+    case Device::kSoundBlaster:
+      return sound::kDeviceSoundBlaster;
+    case Device::kPortDac:
+      return sound::kDeviceDac;
+    case Device::kGus:
+      return sound::kDeviceUltraSound;
+  }
+  return sound::kDeviceSoundBlaster;
+}
+
+const char* device_title(Device device) {
+  switch (device) {
+    case Device::kSoundBlaster:
+      return "Sound Blaster";
+    case Device::kPortDac:
+      return "DAC";
+    case Device::kGus:
+      return "wavetable card";
+  }
+  return "device";
 }
 
 }  // namespace
@@ -125,8 +165,18 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   config.data_dir = folder.empty() ? "." : folder.string();
   config.sb_port.reset();
   config.dac_port.reset();
-  const bool sb = options_.device == Device::kSoundBlaster;
-  (sb ? config.sb_port : config.dac_port) = options_.device_port();
+  config.gus_port.reset();
+  switch (options_.device) {
+    case Device::kSoundBlaster:
+      config.sb_port = options_.device_port();
+      break;
+    case Device::kPortDac:
+      config.dac_port = options_.device_port();
+      break;
+    case Device::kGus:
+      config.gus_port = options_.device_port();
+      break;
+  }
   pc::machine().reset(config);
   // Only the player and its sound output run here: the demo around them never starts.
   player::ResetPlayer();
@@ -143,15 +193,15 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   rows_played_.assign(256, 0);
   rows_.clear();
 
-  if (!sound::OpenDevice(sb ? sound::kDeviceSoundBlaster : sound::kDeviceDac,
-                         options_.device_port())) {
-    err_ << "irvplay: no Sound Blaster answers at port " << std::hex << options_.device_port()
-         << std::dec << "\n";
+  if (!sound::OpenDevice(device_kind(options_.device), options_.device_port())) {
+    err_ << "irvplay: no " << device_title(options_.device) << " answers at port " << std::hex
+         << options_.device_port() << std::dec << "\n";
     return kRefused;
   }
   try {
     if (!player::LoadModule(source.filename().string())) {
-      err_ << "irvplay: " << options_.file << ": " << refusal_reason(path_) << "\n";
+      err_ << "irvplay: " << options_.file << ": " << refusal_reason(path_, options_.device)
+           << "\n";
       return kRefused;
     }
   } catch (const pc::ProgramEnd& end) {

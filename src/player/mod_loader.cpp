@@ -19,15 +19,6 @@ constexpr uint32_t kSampleHeaderBytes = 30;
 constexpr uint32_t kMaxSampleBytes = 65535;  // a sample position has 16 bits
 constexpr uint8_t kMaxVolume = 64;
 
-// The sample header as the file gives it, lengths already in bytes (up to 17 bits).
-struct SampleHeader {
-  uint32_t length;
-  uint32_t loopStart;
-  uint32_t loopLength;
-  uint8_t finetune;
-  uint8_t volume;
-};
-
 uint16_t BigEndianWord(const uint8_t* p) {
   return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
@@ -51,13 +42,17 @@ SampleHeader ReadSampleHeader(const uint8_t* h, bool loopInWords) {
   return s;
 }
 
-// Reads one sample's bytes and fills its slot. False when the heap cannot hold them.
-bool LoadSample(pc::FileHandle f, const SampleHeader& h, SampleInfo& s) {
+bool HeapBegin(uint32_t) {
+  return true;
+}
+
+void HeapEnd() {}
+
+// Reads one sample's bytes into a heap block. False when the heap cannot hold them.
+bool HeapStore(pc::FileHandle f, const SampleHeader& h, SampleInfo& s) {
   // Bytes beyond 65535 cannot be reached by the play position: they are skipped.
   const uint32_t kept = std::min(h.length, kMaxSampleBytes);
   if (kept > pc::heap_max_avail()) return false;
-  s.finetune = h.finetune;
-  s.volume = h.volume;
   if (kept != 0) {
     auto* data = static_cast<int8_t*>(pc::heap_get_mem(kept));
     pc::read_or_fail(f, data, kept);
@@ -95,7 +90,15 @@ void ConvertPattern(PatternCell* cells) {
   }
 }
 
+const SampleStore* Store = &kHeapSampleStore;
+
 }  // namespace
+
+const SampleStore kHeapSampleStore = {.begin = &HeapBegin, .store = &HeapStore, .end = &HeapEnd};
+
+void UseSampleStore(const SampleStore& store) {
+  Store = &store;
+}
 
 bool LoadModule(const std::string& name) {
   PlayerState& m = state;
@@ -138,9 +141,16 @@ bool LoadModule(const std::string& name) {
     pc::read_or_fail(f, block, kPatternBytes);
   }
 
+  uint32_t sampleBytes = 0;
+  for (int i = 0; i < sampleCount; ++i) sampleBytes += sampleHeaders[i].length;
+  const SampleStore& store = *Store;
+  if (!store.begin(sampleBytes)) return false;
   for (int i = 0; i < sampleCount; ++i) {
-    if (!LoadSample(f, sampleHeaders[i], m.Samples[i])) return false;
+    m.Samples[i].finetune = sampleHeaders[i].finetune;
+    m.Samples[i].volume = sampleHeaders[i].volume;
+    if (!store.store(f, sampleHeaders[i], m.Samples[i])) return false;
   }
+  store.end();
 
   if (!pc::dos_close(f)) pc::run_error(103);
 

@@ -35,14 +35,14 @@ void SlideToTarget(ChannelState& c) {
     c.period = Wrap16(c.period - c.portaSpeed);
     if (c.period <= c.portaTarget) c.period = c.portaTarget;
   }
-  SetStep(c, c.period);
+  SetPitch(c, c.period);
 }
 
 // The step from `period` bent by the vibrato wave; `period` itself stays.
 void Vibrate(ChannelState& c) {
   const int32_t delta =
       VibratoTable[c.vibratoPos & 63] * static_cast<int32_t>(c.vibratoDepth) / 128;
-  SetStep(c, c.period + delta);
+  SetPitch(c, c.period + delta);
   c.vibratoPos = (c.vibratoPos + c.vibratoSpeed) & 63;
 }
 
@@ -61,7 +61,7 @@ void VolumeSlide(ChannelState& c, uint8_t x, uint8_t y) {
 void Arpeggio(ChannelState& c, uint8_t x, uint8_t y) {
   switch (state.Tick % 3) {
     case 0:
-      SetStep(c, c.period);
+      SetPitch(c, c.period);
       break;
     case 1:
     case 2: {
@@ -69,7 +69,7 @@ void Arpeggio(ChannelState& c, uint8_t x, uint8_t y) {
       const int finetune = state.Samples[c.sample % kSampleSlots].finetune & 0x0F;
       // Past the last finetune row the run starts again at row 0.
       const int index = (finetune * kNotes + c.note + offset) % kPeriodRun;
-      SetStep(c, PeriodTable[index / kNotes][index % kNotes]);
+      SetPitch(c, PeriodTable[index / kNotes][index % kNotes]);
       break;
     }
   }
@@ -79,14 +79,14 @@ void Arpeggio(ChannelState& c, uint8_t x, uint8_t y) {
 void PortaUp(ChannelState& c, uint8_t xx) {
   c.period = Wrap16(c.period - xx);
   if (c.period < kMinPortaPeriod) c.period = kMinPortaPeriod;
-  SetStep(c, c.period);
+  SetPitch(c, c.period);
 }
 
 // 2xx
 void PortaDown(ChannelState& c, uint8_t xx) {
   c.period = Wrap16(c.period + xx);
   if (c.period > kMaxPortaPeriod) c.period = kMaxPortaPeriod;
-  SetStep(c, c.period);
+  SetPitch(c, c.period);
 }
 
 // 3xx at the row tick; its later ticks slide.
@@ -126,8 +126,8 @@ void Tremolo(ChannelState& c) {
 }
 
 // 9xx
-void SampleOffset(ChannelState& c, uint8_t xx) {
-  c.pos = static_cast<uint16_t>(xx * 256);
+void SampleOffset(int ch, uint8_t xx) {
+  TickOutput->sampleOffset(ch, xx);
 }
 
 // Bxx: the next row tick goes to row 0 of order xx.
@@ -149,13 +149,13 @@ void PatternBreak(uint8_t x, uint8_t y) {
 // E1y, no bound.
 void FinePortaUp(ChannelState& c, uint8_t y) {
   c.period = Wrap16(c.period - y);
-  SetStep(c, c.period);
+  SetPitch(c, c.period);
 }
 
 // E2y, no bound.
 void FinePortaDown(ChannelState& c, uint8_t y) {
   c.period = Wrap16(c.period + y);
-  SetStep(c, c.period);
+  SetPitch(c, c.period);
 }
 
 // E6y: E60 marks the loop start; E6y plays the rows from there y + 1 times.
@@ -210,9 +210,7 @@ void SetSpeedOrTempo(uint8_t xx) {
   if (xx < 32) {
     Speed = xx;
   } else {
-    state.SamplesPerTick =
-        static_cast<uint16_t>(static_cast<uint32_t>(state.BaseSamplesPerTick) * 125 / xx);
-    state.TickCountdown = state.SamplesPerTick;
+    TickOutput->setTempo(xx);
   }
 }
 
@@ -226,7 +224,7 @@ void RowTickAction(int ch, const PatternCell& cell) {
     case kTonePorta:      RememberPortaSpeed(c, xx); break;
     case kVibrato:        RememberVibrato(c, x, y);  break;
     case kTremolo:        RememberTremolo(c, x, y);  break;
-    case kSampleOffset:   SampleOffset(c, xx);       break;
+    case kSampleOffset:   SampleOffset(ch, xx);      break;
     case kPositionJump:   PositionJump(xx);          break;
     case kSetVolume:      SetVolume(c, xx);          break;
     case kPatternBreak:   PatternBreak(x, y);        break;

@@ -1,5 +1,8 @@
 #include "player/player_state.h"
 
+#include "player/mod_loader.h"
+#include "player/sequencer.h"
+
 namespace player {
 
 uint16_t SongPattern = 0;
@@ -20,6 +23,8 @@ void ResetPlayer() {
   state = PlayerState{};
   for (SampleInfo& s : state.Samples) s.sampleData = kSilence;
   for (ChannelState& c : state.Channels) c.sampleData = kSilence;
+  TickOutput = &kMixerTickOps;
+  UseSampleStore(kHeapSampleStore);
 }
 
 }  // namespace player

@@ -41,7 +41,44 @@ bool StartNextRow() {
   return orderStarted;
 }
 
+// ---- the software mixer's operations ----
+
+void MixerBeginChannel(int) {}
+
+void MixerStrikeNote(int ch) {
+  ChannelState& c = state.Channels[ch];
+  const SampleInfo& s = state.Samples[c.sample];
+  c.posFrac = 0;
+  c.pos = 0;
+  c.endPos = s.length;
+  c.sampleData = s.sampleData;
+  SetStep(c, c.period);
+}
+
+void MixerSampleOffset(int ch, uint8_t xx) {
+  state.Channels[ch].pos = static_cast<uint16_t>(xx * 256);
+}
+
+void MixerSetTempo(uint8_t xx) {
+  state.SamplesPerTick =
+      static_cast<uint16_t>(static_cast<uint32_t>(state.BaseSamplesPerTick) * 125 / xx);
+  state.TickCountdown = state.SamplesPerTick;
+}
+
+void MixerEndTick() {}
+
 }  // namespace
+
+const TickOps kMixerTickOps = {
+    .beginChannel = &MixerBeginChannel,
+    .strikeNote = &MixerStrikeNote,
+    .setPitch = &SetStep,
+    .sampleOffset = &MixerSampleOffset,
+    .setTempo = &MixerSetTempo,
+    .endTick = &MixerEndTick,
+};
+
+const TickOps* TickOutput = &kMixerTickOps;
 
 void ProcessTick() {
   state.TickCountdown = state.SamplesPerTick;
@@ -56,7 +93,9 @@ void ProcessTick() {
   }
 
   const PatternCell* row = CurrentRowCells();
+  const TickOps& output = *TickOutput;
   for (int ch = 0; ch < kChannels; ++ch) {
+    output.beginChannel(ch);
     state.CurrentCell = row[ch];
     const PatternCell& cell = state.CurrentCell;
     const bool hasEffect = cell.effect != 0 || cell.param != 0;
@@ -77,6 +116,7 @@ void ProcessTick() {
                       ? static_cast<uint16_t>(static_cast<int32_t>(MasterVolume) * c.volume / 64)
                       : 0;
   }
+  output.endTick();
 }
 
 void TriggerNote(int ch) {
@@ -95,14 +135,10 @@ void TriggerNote(int ch) {
     c.tremoloPos = 0;
     c.vibratoPos = 0;
     c.note = static_cast<uint16_t>(cell.note - 1);
-    c.posFrac = 0;
-    c.pos = 0;
     c.sample = c.lastSample;
     const SampleInfo& s = state.Samples[c.sample];
     c.period = static_cast<int16_t>(PeriodTable[s.finetune & 0x0F][c.note]);
-    c.endPos = s.length;
-    c.sampleData = s.sampleData;
-    SetStep(c, c.period);
+    TickOutput->strikeNote(ch);
   }
   c.portaTarget = static_cast<int16_t>(PeriodTable[0][cell.note - 1]);
 }

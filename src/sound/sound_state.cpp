@@ -1,6 +1,7 @@
 #include "sound/sound_state.h"
 
 #include "sound/exit_cleanup.h"
+#include "sound/gus_driver.h"
 
 namespace sound {
 
@@ -9,6 +10,7 @@ SoundState state{};
 void ResetSound() {
   state = SoundState{};
   ResetExitCleanup();
+  ResetGus();
 }
 
 }  // namespace sound

@@ -13,7 +13,10 @@ constexpr uint32_t kTimerClock_hz = 1193182;
 }  // namespace
 
 void SetTimerRate(uint16_t rate) {
-  const auto divisor = static_cast<uint16_t>(kTimerClock_hz / rate);
+  SetTimerDivisor(static_cast<uint16_t>(kTimerClock_hz / rate));
+}
+
+void SetTimerDivisor(uint16_t divisor) {
   pc::outp(kTimerData, static_cast<uint8_t>(divisor & 0xFF));
   pc::outp(kTimerData, static_cast<uint8_t>(divisor >> 8));
   pc::outp(kTimerCommand, kLatchChannel0);
