@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,15 +80,64 @@ TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
   }
 }
 
-TEST_F(IrvplayTest, RefusedModulesExitWith1) {
-  modtest::WriteFile("eight.mod", modtest::ModuleBuilder("8CHN").Bytes());
+// A rate out of range names the range the device takes.
+TEST_F(IrvplayTest, RateOutOfRangeNamesTheRange) {
+  modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
+  const struct {
+    std::vector<std::string> args;
+    const char* range;
+  } cases[] = {
+      {{"--rate", "10"}, "50 to 65535"},
+      {{"--rate", "fast"}, "50 to 65535"},
+      {{"--rate", "70000"}, "50 to 65535"},
+      {{"--rate", "44001"}, "50 to 44000"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {PathOf("song.mod"), "--wav", PathOf("x.wav")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = RunIrvplay(args);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_NE(r.err.find(c.range), std::string::npos) << r.err;
+  }
+}
+
+// Each refusal says why in one line, and nothing else comes first.
+TEST_F(IrvplayTest, RefusedFilesExitWith1AndSayWhy) {
+  modtest::ModuleBuilder eight("8CHN");
+  eight.sample(1).lengthWords = 1000;  // sample data missing as well
+  std::vector<uint8_t> eight_bytes = eight.Bytes();
+  eight_bytes.resize(eight_bytes.size() - 1000);
+  modtest::WriteFile("eight.mod", eight_bytes);
+  modtest::WriteFile("six.mod", modtest::ModuleBuilder("6CHN").Bytes());
   modtest::ModuleBuilder empty;
   empty.songLength = 0;
   modtest::WriteFile("empty.mod", empty.Bytes());
   modtest::WriteFile("tiny.mod", std::vector<uint8_t>(600, 1));
-  for (const char* name : {"eight.mod", "empty.mod", "tiny.mod", "missing.mod"}) {
-    const Result r = RunIrvplay({PathOf(name), "--wav", PathOf("x.wav")});
-    EXPECT_EQ(r.status, 1) << name;
+  std::string text;
+  while (text.size() < 3000) text += "A plain text file, a few lines of it.\nNothing else.\n";
+  modtest::WriteFile("notes.txt", std::vector<uint8_t>(text.begin(), text.end()));
+  std::filesystem::create_directories(modtest::TempFolder() / "songs.mod");
+  std::vector<uint8_t> cut = modtest::ConstantSong().Bytes();
+  cut.resize(1500);  // in the middle of its pattern
+  modtest::WriteFile("cut.mod", cut);
+  const struct {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {PathOf("eight.mod"), ": not a four-channel module (8CHN)"},
+      {PathOf("six.mod"), ": not a four-channel module (6CHN)"},
+      {PathOf("empty.mod"), ": the song has no orders"},
+      {PathOf("tiny.mod"), ": not a MOD file"},
+      {PathOf("notes.txt"), ": not a MOD file"},
+      {std::string(IRV_BINARY_DIR) + "/irvplay", ": not a MOD file"},
+      {PathOf("songs.mod"), ": is a folder"},
+      {PathOf("missing.mod"), ": no such file"},
+      {PathOf("cut.mod"), ": the file is cut short"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunIrvplay({c.path, "--wav", PathOf("x.wav")});
+    EXPECT_EQ(r.status, 1) << c.path;
+    EXPECT_EQ(r.err.rfind("irvplay: " + c.path + c.says, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
@@ -146,6 +196,13 @@ TEST_F(IrvplayTest, RateSetsTheWavRate) {
   EXPECT_NEAR(static_cast<double>(wav.data.size()), 1193182.0 / 54, 1);
 }
 
+std::vector<std::string> TracedRows(const std::string& out) {
+  std::vector<std::string> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line.substr(line.find(" row")));
+  return rows;
+}
+
 // Play that jumps back inside an order to rows it has not played yet goes on; the
 // render ends when play enters an order at a row it already played.
 TEST_F(IrvplayTest, JumpsToUnplayedRowsKeepPlaying) {
@@ -156,10 +213,34 @@ TEST_F(IrvplayTest, JumpsToUnplayedRowsKeepPlaying) {
   modtest::WriteFile("back.mod", m.Bytes());
   const Result r = RunIrvplay({PathOf("back.mod"), "--wav", PathOf("b.wav"), "--trace-rows"});
   ASSERT_EQ(r.status, 0);
-  std::vector<std::string> rows;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) rows.push_back(line.substr(line.find(" row")));
-  EXPECT_EQ(rows, (std::vector<std::string>{" row 0 0 0", " row 0 0 1", " row 0 0 63"}));
+  EXPECT_EQ(TracedRows(r.out),
+            (std::vector<std::string>{" row 0 0 0", " row 0 0 1", " row 0 0 63"}));
+}
+
+// A pattern loop whose rows hold a break to the next order, which jumps back: the
+// second pass through the loop enters the same orders and rows with the loop's count
+// changed, so the song goes on until the loop is done and the song comes round.
+TEST_F(IrvplayTest, PatternLoopAcrossABreakPlaysToTheSongsEnd) {
+  modtest::ModuleBuilder m = modtest::ConstantSong(2);
+  m.orders[1] = 1;
+  m.SetCell(0, 0, 0, {1, 428, 0xE, 0x60});  // the loop starts at row 0
+  m.SetCell(0, 3, 1, {0, 0, 0xD, 0x00});    // to row 0 of order 1
+  m.SetCell(1, 0, 0, {0, 0, 0xB, 0x00});    // back to order 0,
+  m.SetCell(1, 0, 1, {0, 0, 0xD, 0x04});    // row 4
+  m.SetCell(0, 5, 0, {0, 0, 0xE, 0x61});    // once more from row 0
+  m.SetCell(0, 34, 0, {0, 0, 0xB, 0x00});   // the song's end
+  modtest::WriteFile("loop.mod", m.Bytes());
+  const Result r = RunIrvplay({PathOf("loop.mod"), "--wav", PathOf("l.wav"), "--trace-rows"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> expected;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* row : {" row 0 0 0", " row 0 0 1", " row 0 0 2", " row 0 0 3", " row 1 1 0",
+                            " row 0 0 4", " row 0 0 5"}) {
+      expected.push_back(row);
+    }
+  }
+  for (int row = 6; row <= 34; ++row) expected.push_back(" row 0 0 " + std::to_string(row));
+  EXPECT_EQ(TracedRows(r.out), expected);
 }
 
 TEST_F(IrvplayTest, ModuleCutShortInItsSampleDataPlays) {

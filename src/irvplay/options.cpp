@@ -30,11 +30,13 @@ uint16_t parse_port(const std::string& text) {
 uint16_t parse_rate(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
       text.size() > 5) {
-    throw host::UsageError("--rate takes a whole number of hertz, not '" + text + "'");
+    throw host::UsageError("--rate takes a whole number of hertz from 50 to 65535, not '" + text +
+                           "'");
   }
   const unsigned long rate = std::strtoul(text.c_str(), nullptr, 10);
   if (rate < kMinRate_hz || rate > 65535) {
-    throw host::UsageError("--rate must lie between 50 and 65535 Hz");
+    throw host::UsageError("--rate takes 50 to 65535 Hz (the Sound Blaster up to 44000), not " +
+                           text);
   }
   return static_cast<uint16_t>(rate);
 }

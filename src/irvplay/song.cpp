@@ -8,6 +8,7 @@
 
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
+#include "irvplay/module_check.h"
 #include "platform/pc.h"
 #include "player/mod_loader.h"
 #include "player/player_state.h"
@@ -24,18 +25,20 @@ constexpr int64_t kMeasureStep_ns = 10'000'000;
 
 Song* g_playing = nullptr;
 
-// Why the loader may have refused the file, from its own bytes.
+// Why the loader refused a module whose first look passed.
 std::string refusal_reason(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, 1084> head{};
   in.read(head.data(), head.size());
   const std::string signature(head.data() + 1080, 4);
-  if (signature == "6CHN" || signature == "8CHN" || signature == "FLT8") {
-    return "not a four-channel module (" + signature + ")";
-  }
   const bool has_31_samples = signature == "M.K." || signature == "FLT4";
   if (head[has_31_samples ? 950 : 470] == 0) return "the song has no orders";
   return "the module does not fit in the 560 KB of memory";
+}
+
+std::vector<char> read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -44,10 +47,8 @@ std::string refusal_reason(const std::filesystem::path& path) {
 // missing, the module plays from a copy padded with silence in a temporary folder.
 class Song::PaddedCopy {
  public:
-  PaddedCopy(const std::filesystem::path& file, std::ostream& err) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const uint64_t needed = module_bytes(bytes);
+  PaddedCopy(const std::filesystem::path& file, std::vector<char> bytes, uint64_t needed,
+             std::ostream& err) {
     if (needed <= bytes.size()) return;
     std::string pattern = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return;
@@ -69,33 +70,27 @@ class Song::PaddedCopy {
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
-  // The size the module's headers promise, or 0 when more than sample data is missing
-  // (or the file is too short to say).
-  static uint64_t module_bytes(const std::vector<char>& b) {
-    if (b.size() < 1084) return 0;
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(b[i]); };
-    const std::string signature(b.data() + 1080, 4);
-    const int samples = (signature == "M.K." || signature == "FLT4") ? 31 : 15;
-    const size_t orders = 20 + 30 * samples + 2;
-    uint8_t max_pattern = 0;
-    for (size_t i = 0; i < 128; ++i) max_pattern = std::max(max_pattern, byte(orders + i));
-    const uint64_t patterns_end =
-        orders + 128 + (samples == 31 ? 4 : 0) + (max_pattern + 1) * 1024ULL;
-    if (b.size() < patterns_end) return 0;
-    uint64_t data = 0;
-    for (int i = 0; i < samples; ++i) {
-      const size_t h = 20 + 30 * static_cast<size_t>(i);
-      data += ((byte(h + 22) << 8) | byte(h + 23)) * 2ULL;
-    }
-    return patterns_end + data;
-  }
   std::filesystem::path folder_;
 };
 
 Song::Song(const Options& options, std::ostream& err)
     : options_(options), path_(options.file), err_(err) {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path_, ec)) copy_ = std::make_unique<PaddedCopy>(path_, err);
+  if (std::filesystem::is_directory(path_, ec)) {
+    problem_ = "is a folder";
+  } else if (!std::filesystem::exists(path_, ec)) {
+    problem_ = "no such file";
+  } else {
+    std::vector<char> bytes = read_all(path_);
+    check_ = check_module(bytes);
+    if (check_.kind == FileKind::kNotModule) {
+      problem_ = "not a MOD file";
+    } else if (check_.kind == FileKind::kMoreChannels) {
+      problem_ = "not a four-channel module (" + check_.signature + ")";
+    } else {
+      copy_ = std::make_unique<PaddedCopy>(path_, std::move(bytes), check_.promised_bytes, err);
+    }
+  }
 }
 
 Song::~Song() {
@@ -104,7 +99,7 @@ Song::~Song() {
 
 int Song::start(std::ostream* trace, bool keep_rows) {
   if (!copy_) {
-    err_ << "irvplay: " << options_.file << ": no such file\n";
+    err_ << "irvplay: " << options_.file << ": " << problem_ << "\n";
     return kRefused;
   }
   finish();
@@ -129,7 +124,7 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   first_tick_ns_ = 0;
   stopped_ = false;
   stop_ns_ = 0;
-  rows_played_.assign(256, 0);
+  rows_played_.clear();
   rows_.clear();
 
   if (!sound::OpenDevice(sb ? sound::kDeviceSoundBlaster : sound::kDeviceDac,
@@ -153,7 +148,8 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   player::state.rowTickHook = &Song::on_row_tick;
   if (!sound::StartMusic(options_.rate_hz)) {
     finish();
-    err_ << "irvplay: the Sound Blaster plays at most 44000 Hz\n";
+    err_ << "irvplay: --rate takes 50 to 44000 Hz with the Sound Blaster, not " << options_.rate_hz
+         << "\n";
     return host::kUsageExitStatus;
   }
   return 0;
@@ -166,8 +162,19 @@ void Song::finish() {
   sound::StopMusic();
 }
 
-void Song::on_row_tick(bool order_started) {
-  if (g_playing != nullptr) g_playing->on_row(order_started);
+Song::RowState Song::row_state() {
+  RowState key{player::SongPosition, player::SongRow};
+  for (int ch = 0; ch < player::kChannels; ++ch) {
+    const player::ChannelState& c = player::state.Channels[ch];
+    // A channel's loop start matters only while its loop runs.
+    key[2 + 2 * ch] = static_cast<uint16_t>(c.loopCount);
+    key[3 + 2 * ch] = c.loopCount == -1 ? 0 : c.loopRow;
+  }
+  return key;
+}
+
+void Song::on_row_tick(bool) {
+  if (g_playing != nullptr) g_playing->on_row();
 }
 
 void Song::stop_at(pc::time_ns at_ns) {
@@ -175,7 +182,7 @@ void Song::stop_at(pc::time_ns at_ns) {
   stop_ns_ = at_ns;
 }
 
-void Song::on_row(bool order_started) {
+void Song::on_row() {
   const pc::time_ns now = pc::now_ns();
   if (!started_) {
     started_ = true;
@@ -186,15 +193,14 @@ void Song::on_row(bool order_started) {
     stop_at(first_tick_ns_ + *limit_ns_);
     return;
   }
-  // The song has come round when play enters an order at a row it already played
-  // there (after the last order, or through a jump); a loop inside a pattern has not.
-  uint64_t& played = rows_played_[player::SongPosition & 0xFF];
-  const uint64_t row = uint64_t{1} << (player::SongRow & 63);
-  if (order_started && (played & row) != 0 && !limit_ns_) {
+  // The song has come round when play reaches a row it played before in the same
+  // order with the same pattern loops running: from there on it would play the same
+  // rows again. A pattern loop that goes back to its first row is not an end, as the
+  // loop's count differs on every pass.
+  if (!rows_played_.insert(row_state()).second && !limit_ns_) {
     stop_at(now);
     return;
   }
-  played |= row;
   const int64_t at_ns = now - first_tick_ns_;
   if (keep_rows_) {
     rows_.push_back({at_ns, player::SongPosition, player::SongPattern, player::SongRow});

@@ -4,13 +4,16 @@
 // both drive it. One Song plays at a time (the player calls back into it).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <vector>
 
+#include "irvplay/module_check.h"
 #include "irvplay/options.h"
 #include "platform/audio_out.h"
 
@@ -57,12 +60,14 @@ class Song {
  private:
   class PaddedCopy;
   static void on_row_tick(bool order_started);
-  void on_row(bool order_started);
+  void on_row();
   void stop_at(pc::time_ns at_ns);
 
   Options options_;
   std::filesystem::path path_;
   std::ostream& err_;
+  ModuleCheck check_;
+  std::string problem_;  // why the file cannot play, found before loading
   std::unique_ptr<PaddedCopy> copy_;
 
   std::ostream* trace_ = nullptr;
@@ -72,7 +77,11 @@ class Song {
   pc::time_ns first_tick_ns_ = 0;
   bool stopped_ = false;
   pc::time_ns stop_ns_ = 0;
-  std::vector<uint64_t> rows_played_;  // bit r of entry o: row r of order o was played
+  // Order, row, and each channel's pattern-loop count and start: what decides the rows
+  // that follow.
+  using RowState = std::array<uint16_t, 10>;
+  static RowState row_state();
+  std::set<RowState> rows_played_;
   std::vector<RowEvent> rows_;
 };
 
