@@ -66,7 +66,12 @@ TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
       {song, "--rate", "fast", "--wav", "x.wav"},
       {song, "--seconds", "-1", "--wav", "x.wav"},
       {song, "--wav"},
-      {song, song, "--wav", "x.wav"},
+      {song, song, "--wav", "x.wav"},  // --wav takes one module
+      {song, "--loop", "0", "--wav", "x.wav"},
+      {song, "--loop", "inf", "--wav", "x.wav"},  // for ever, without --seconds
+      {song, "--start", "128", "--wav", "x.wav"},
+      {song, "--start", "1", "--wav", PathOf("x.wav")},  // the song has 1 order
+      {song, "--wav", "-", "--trace-rows"},
 #ifndef IRV_WINDOW
       {song},  // no --wav: this build cannot play to the speakers
 #endif
@@ -252,6 +257,127 @@ TEST_F(IrvplayTest, ModuleCutShortInItsSampleDataPlays) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("300 bytes"), std::string::npos) << r.err;
   EXPECT_EQ(ReadWav(PathOf("c.wav")).data.front(), 0x90);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a run, as "ORDER PATTERN ROW".
+std::vector<std::string> RowsOf(const std::string& out) {
+  std::vector<std::string> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    rows.push_back(line.substr(line.find("row ") + 4));
+  return rows;
+}
+
+// Two orders (patterns 1 and 0), a note in each.
+modtest::ModuleBuilder TwoOrderSong() {
+  modtest::ModuleBuilder m = modtest::ConstantSong(2);
+  m.orders[0] = 1;
+  m.orders[1] = 0;
+  m.SetCell(1, 0, 0, {1, 214, 0, 0});
+  m.SetCell(1, 8, 2, {0, 0, 0xF, 0x03});  // speed 3 from there on
+  return m;
+}
+
+TEST_F(IrvplayTest, VersionAndInfo) {
+  const Result version = RunIrvplay({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("irvplay ", 0), 0u) << version.out;
+
+  modtest::ModuleBuilder m = TwoOrderSong();
+  std::vector<uint8_t> bytes = m.Bytes();
+  const std::string title = "Info song";
+  std::copy(title.begin(), title.end(), bytes.begin());
+  std::fill(bytes.begin() + static_cast<long>(title.size()), bytes.begin() + 20, 0);
+  const std::string name = "strings";
+  std::copy(name.begin(), name.end(), bytes.begin() + 20);
+  std::fill(bytes.begin() + 20 + static_cast<long>(name.size()), bytes.begin() + 42, 0);
+  bytes[20 + 30 + 22 + 1] = 50;  // sample 2: 100 bytes,
+  bytes[20 + 30 + 24] = 0x0E;    // finetune -2,
+  bytes[20 + 30 + 25] = 33;      // volume 33
+  bytes.insert(bytes.end(), 100, 0);
+  modtest::WriteFile("info.mod", bytes);
+  const Result info = RunIrvplay({"--info", PathOf("info.mod")});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err, "");
+
+  // The loader's view of the same file.
+  ASSERT_TRUE(player::LoadModule("info.mod"));
+  const player::PlayerState& s = player::state;
+  std::ostringstream expected;
+  expected << "title:     Info song\n"
+           << "format:    M.K.\n"
+           << "orders:    " << int{s.SongLength} << "\n"
+           << "patterns:  " << s.MaxPattern + 1 << "\n";
+  EXPECT_NE(info.out.find(expected.str()), std::string::npos) << info.out;
+  // 8 rows at speed 6, then 56 + 64 rows at speed 3: 408 ticks.
+  EXPECT_NE(info.out.find("length:    0:08\n"), std::string::npos) << info.out;
+  char row1[128], row2[128];
+  std::snprintf(row1, sizeof row1, "   1  %-22s  %6u  %11u  %11u  %6u  %8d\n", "strings",
+                s.Samples[0].dataLength, s.Samples[0].loopStart, s.Samples[0].loopLength,
+                s.Samples[0].volume, 0);
+  std::snprintf(row2, sizeof row2, "   2  %-22s  %6u  %11s  %11s  %6u  %8d\n", "",
+                s.Samples[1].dataLength, "-", "-", s.Samples[1].volume, -2);
+  EXPECT_NE(info.out.find(row1), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find(row2), std::string::npos) << info.out;
+  EXPECT_EQ(s.Samples[0].dataLength, 1000);
+  EXPECT_EQ(s.Samples[1].dataLength, 100);
+  EXPECT_EQ(s.Samples[1].volume, 33);
+}
+
+// --loop plays the song again; --start begins at an order, in the state a play from
+// the start has there; --wav - writes the WAV to standard output.
+TEST_F(IrvplayTest, LoopStartAndWavToStandardOutput) {
+  modtest::WriteFile("two.mod", TwoOrderSong().Bytes());
+  const std::string song = PathOf("two.mod");
+  const Result once = RunIrvplay({song, "--wav", PathOf("once.wav"), "--trace-rows"});
+  const Result twice =
+      RunIrvplay({song, "--wav", PathOf("twice.wav"), "--trace-rows", "--loop", "2"});
+  const Result from1 =
+      RunIrvplay({song, "--wav", PathOf("from1.wav"), "--trace-rows", "--start", "1"});
+  ASSERT_EQ(once.status, 0);
+  ASSERT_EQ(twice.status, 0);
+  ASSERT_EQ(from1.status, 0) << from1.err;
+  const std::vector<std::string> rows = RowsOf(once.out);
+  ASSERT_EQ(rows.size(), 128u);
+  std::vector<std::string> two_passes = rows;
+  two_passes.insert(two_passes.end(), rows.begin(), rows.end());
+  EXPECT_EQ(RowsOf(twice.out), two_passes);
+  EXPECT_EQ(RowsOf(from1.out), std::vector<std::string>(rows.begin() + 64, rows.end()));
+  // The sound from order 1 on is the sound of the whole song's second half: the
+  // speed set in order 0 and the note struck there still hold.
+  const Wav whole = ReadWav(PathOf("once.wav"));
+  const Wav half = ReadWav(PathOf("from1.wav"));
+  ASSERT_GT(half.data.size(), 1000u);
+  ASSERT_LT(half.data.size(), whole.data.size());
+  EXPECT_TRUE(std::equal(half.data.begin(), half.data.end(),
+                         whole.data.end() - static_cast<long>(half.data.size())));
+  EXPECT_NE(half.data.front(), 0x80);
+
+  const Result piped = RunIrvplay({song, "--wav", "-"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  const std::string file = [&] {
+    std::ifstream in(PathOf("once.wav"), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  EXPECT_EQ(piped.out, file);
+}
+
+TEST_F(IrvplayTest, InfoOnSeveralFilesGoesOnPastARefusal) {
+  modtest::WriteFile("two.mod", TwoOrderSong().Bytes());
+  modtest::WriteFile("eight.mod", modtest::ModuleBuilder("8CHN").Bytes());
+  const Result r =
+      RunIrvplay({"--info", PathOf("two.mod"), PathOf("eight.mod"), PathOf("two.mod")});
+  EXPECT_EQ(r.status, 1);
+  size_t files = 0;
+  for (size_t at = r.out.find("file:"); at != std::string::npos; at = r.out.find("file:", at + 1)) {
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);
+  EXPECT_NE(r.err.find("not a four-channel module"), std::string::npos) << r.err;
 }
 
 }  // namespace

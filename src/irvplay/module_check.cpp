@@ -33,7 +33,7 @@ bool looks_like_old_module(const std::vector<char>& b) {
   const uint8_t song_length = byte(orders - 2);
   if (song_length > kMaxSongLength) return false;
   for (size_t i = 0; i < kOrderEntries; ++i) {
-    if (byte(orders + i) >= kOrderEntries) return false;
+    if (static_cast<size_t>(byte(orders + i)) >= kOrderEntries) return false;
   }
   return true;
 }

@@ -22,6 +22,7 @@ namespace {
 // A song that never comes back to an order it played (endless pattern loops) stops here.
 constexpr int64_t kLongestPlay_ns = 3600LL * 1'000'000'000;
 constexpr int64_t kMeasureStep_ns = 10'000'000;
+constexpr int64_t kSeekStep_ns = 1'000'000;
 
 Song* g_playing = nullptr;
 
@@ -98,6 +99,10 @@ Song::~Song() {
 }
 
 int Song::start(std::ostream* trace, bool keep_rows) {
+  return start_at(options_.start_order, trace, keep_rows);
+}
+
+int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   if (!copy_) {
     err_ << "irvplay: " << options_.file << ": " << problem_ << "\n";
     return kRefused;
@@ -118,6 +123,9 @@ int Song::start(std::ostream* trace, bool keep_rows) {
 
   trace_ = trace;
   keep_rows_ = keep_rows;
+  seek_order_.reset();
+  sound_from_ns_ = 0;
+  passes_ = 1;
   limit_ns_.reset();
   if (options_.seconds) limit_ns_ = static_cast<int64_t>(*options_.seconds * 1e9);
   started_ = false;
@@ -151,6 +159,23 @@ int Song::start(std::ostream* trace, bool keep_rows) {
     err_ << "irvplay: --rate takes 50 to 44000 Hz with the Sound Blaster, not " << options_.rate_hz
          << "\n";
     return host::kUsageExitStatus;
+  }
+  if (order > 0) {
+    // To an order by playing the song silently from its start up to there: the player
+    // is then in exactly the state that play from the start leaves it in.
+    if (order >= player::state.SongLength) {
+      finish();
+      err_ << "irvplay: " << options_.file << ": --start " << order << " lies beyond the song's "
+           << int{player::state.SongLength} << " orders\n";
+      return host::kUsageExitStatus;
+    }
+    seek_order_ = order;
+    while (seek_order_ && !stopped_) pc::charge_ns(kSeekStep_ns);
+    if (seek_order_) {
+      finish();
+      err_ << "irvplay: " << options_.file << ": the song never plays order " << order << "\n";
+      return kRefused;
+    }
   }
   return 0;
 }
@@ -187,10 +212,19 @@ void Song::on_row() {
   if (!started_) {
     started_ = true;
     first_tick_ns_ = now;
+    sound_from_ns_ = now;
   }
   if (stopped_) return;
-  if (limit_ns_ && now - first_tick_ns_ >= *limit_ns_) {
-    stop_at(first_tick_ns_ + *limit_ns_);
+  if (seek_order_) {
+    if (player::SongPosition != *seek_order_) {
+      if (!rows_played_.insert(row_state()).second) stop_at(now);  // never gets there
+      return;
+    }
+    seek_order_.reset();
+    sound_from_ns_ = now;
+  }
+  if (limit_ns_ && now - sound_from_ns_ >= *limit_ns_) {
+    stop_at(sound_from_ns_ + *limit_ns_);
     return;
   }
   // The song has come round when play reaches a row it played before in the same
@@ -198,8 +232,14 @@ void Song::on_row() {
   // rows again. A pattern loop that goes back to its first row is not an end, as the
   // loop's count differs on every pass.
   if (!rows_played_.insert(row_state()).second && !limit_ns_) {
-    stop_at(now);
-    return;
+    if (options_.loops != 0 && passes_ >= options_.loops) {
+      stop_at(now);
+      return;
+    }
+    // Once more (--loop): the rows of the next pass are new again.
+    ++passes_;
+    rows_played_.clear();
+    rows_played_.insert(row_state());
   }
   const int64_t at_ns = now - first_tick_ns_;
   if (keep_rows_) {
@@ -218,9 +258,9 @@ bool Song::advance(int64_t step_ns) {
   pc::charge_ns(step_ns);
   const pc::time_ns now = pc::now_ns();
   if (started_ && !stopped_) {
-    if (limit_ns_ && now - first_tick_ns_ >= *limit_ns_) {
-      stop_at(first_tick_ns_ + *limit_ns_);
-    } else if (now - first_tick_ns_ >= kLongestPlay_ns) {
+    if (limit_ns_ && now - sound_from_ns_ >= *limit_ns_) {
+      stop_at(sound_from_ns_ + *limit_ns_);
+    } else if (options_.loops != 0 && now - sound_from_ns_ >= kLongestPlay_ns) {
       err_ << "irvplay: stopped after an hour without the song coming round\n";
       stop_at(now);
     }
@@ -250,7 +290,7 @@ Measured measure_length(Song& song, int64_t max_ns) {
     if (host::stop_signalled()) break;
     if (song.started() && pc::now_ns() - song.first_tick_ns() > max_ns) break;
   }
-  if (song.stopped()) measured.length_ns = song.sound_until_ns() - song.first_tick_ns();
+  if (song.stopped()) measured.length_ns = song.sound_until_ns() - song.sound_from_ns();
   song.finish();
   return measured;
 }

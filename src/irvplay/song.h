@@ -40,6 +40,9 @@ class Song {
   // the exit status, with the reason written to err. Rows go to trace (when not null)
   // as `SECONDS row ORDER PATTERN ROW`; keep_rows keeps them for take_rows().
   int start(std::ostream* trace, bool keep_rows);
+  // The same from an order other than --start: starts the song and plays it silently
+  // up to the first row of that order.
+  int start_at(int order, std::ostream* trace, bool keep_rows);
   // Moves virtual time on by step_ns. False once the song has stopped.
   bool advance(int64_t step_ns);
   // Ends the music (the timer back to normal).
@@ -48,6 +51,8 @@ class Song {
   bool started() const { return started_; }
   bool stopped() const { return stopped_; }
   pc::time_ns first_tick_ns() const { return first_tick_ns_; }
+  // Sound is wanted from here: the first tick, or the row a start order reached.
+  pc::time_ns sound_from_ns() const { return sound_from_ns_; }
   // Sound is wanted up to here: now, or the stop time once stopped.
   pc::time_ns sound_until_ns() const;
   // The rows reached since the last call.
@@ -75,6 +80,9 @@ class Song {
   std::optional<int64_t> limit_ns_;
   bool started_ = false;
   pc::time_ns first_tick_ns_ = 0;
+  pc::time_ns sound_from_ns_ = 0;
+  std::optional<int> seek_order_;  // playing silently up to this order
+  int passes_ = 1;                 // the song's passes begun (--loop)
   bool stopped_ = false;
   pc::time_ns stop_ns_ = 0;
   // Order, row, and each channel's pattern-loop count and start: what decides the rows
