@@ -448,6 +448,29 @@ TEST_F(IrvplayLiveRun, OnATerminalShowsProgressAndStopsOnKeysAndSignals) {
   }
 }
 
+// The keys while playing: Space pauses (the line says so) and resumes, Right goes to
+// the next order, n to the next file, q ends them all.
+TEST_F(IrvplayLiveRun, KeysPauseSeekAndMoveThroughTheFiles) {
+  modtest::WriteFile("second.mod", modtest::ConstantSong(1).Bytes());
+  const std::string second = (modtest::TempFolder() / "second.mod").string();
+  PtyRun run({Irvplay(), song_, second});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.read_until("order 0/2  pattern  0  row  1  live.mod")) << run.output();
+  run.type(" ");
+  ASSERT_TRUE(run.read_until("  paused  live.mod")) << run.output();
+  run.type(" ");
+  run.type("\x1b[C");
+  ASSERT_TRUE(run.read_until("order 1/2  pattern  0  row  1  live.mod")) << run.output();
+  // The clock goes on from the song's time at order 1, not from 0:00.
+  const std::string& out = run.output();
+  const size_t line = out.rfind('\r', out.find("order 1/2"));
+  EXPECT_EQ(out.compare(line + 1, 4, "0:07"), 0) << out.substr(line + 1, 20);
+  run.type("n");
+  ASSERT_TRUE(run.read_until("order 0/1  pattern  0  row  1  second.mod")) << run.output();
+  run.type("q");
+  EXPECT_EQ(run.wait(), 0) << run.output();
+}
+
 #endif  // IRV_WINDOW
 
 }  // namespace
