@@ -471,6 +471,21 @@ TEST_F(IrvplayLiveRun, KeysPauseSeekAndMoveThroughTheFiles) {
   EXPECT_EQ(run.wait(), 0) << run.output();
 }
 
+TEST_F(IrvplayLiveRun, SeveralFilesPlayInTurn) {
+  modtest::WriteFile("second.mod", modtest::ConstantSong(1).Bytes());
+  const std::string second = (modtest::TempFolder() / "second.mod").string();
+  PtyRun run({Irvplay(), song_, second, "--seconds", "0.5"});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.wait(), 0) << run.output();
+  const std::string& out = run.output();
+  const size_t first = out.find("0:00 / 0:00  order 0/2  pattern  0  row  1  live.mod");
+  const size_t then = out.find("0:00 / 0:00  order 0/1  pattern  0  row  1  second.mod");
+  ASSERT_NE(first, std::string::npos) << out;
+  ASSERT_NE(then, std::string::npos) << out;
+  EXPECT_LT(first, then);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;  // one line each
+}
+
 #endif  // IRV_WINDOW
 
 }  // namespace
