@@ -71,24 +71,31 @@ TEST(IrvplayProgress, LineFitsTheTerminal) {
   long_name.name = "a very long module name.mod";
   irvplay::Progress wide_name = song;
   wide_name.name = "\xc3\xa9t\xc3\xa9 \xc3\xa0 Paris.mod";  // 15 characters, 18 bytes
+  irvplay::Progress paused = song;
+  paused.paused = true;
   const struct {
     const irvplay::Progress& progress;
     size_t columns;
     std::string line;
   } cases[] = {
-      {song, 0, "irvsong.mod  order  3/22  pattern  5  row  7  0:42 / 2:45"},
-      {song, 57, "irvsong.mod  order  3/22  pattern  5  row  7  0:42 / 2:45"},
-      {song, 56, "irvsong...  order  3/22  pattern  5  row  7  0:42 / 2:45"},
-      {unknown_total, 79, "irvsong.mod  order   3/128  pattern 100  row  7  0:42"},
-      {long_name, 60, "a very long...  order  3/22  pattern  5  row  7  0:42 / 2:45"},
-      {long_name, 49, "...  order  3/22  pattern  5  row  7  0:42 / 2:45"},
-      // Narrower: the numbers alone, cut off at the edge, never wrapped.
-      {long_name, 48, "order  3/22  pattern  5  row  7  0:42 / 2:45"},
-      {long_name, 20, "order  3/22  pattern"},
+      {song, 0, "0:42 / 2:45  order  3/22  pattern  5  row  7  irvsong.mod"},
+      {song, 57, "0:42 / 2:45  order  3/22  pattern  5  row  7  irvsong.mod"},
+      {song, 56, "0:42 / 2:45  order  3/22  pattern  5  row  7  irvsong..."},
+      {unknown_total, 79, "0:42  order   3/128  pattern 100  row  7  irvsong.mod"},
+      {long_name, 60, "0:42 / 2:45  order  3/22  pattern  5  row  7  a very long..."},
+      {long_name, 53, "0:42 / 2:45  order  3/22  pattern  5  row  7  a ve..."},
+      // Narrower: the numbers alone, then with short labels, cut at the edge last.
+      {long_name, 52, "0:42 / 2:45  order  3/22  pattern  5  row  7"},
+      {long_name, 44, "0:42 / 2:45  order  3/22  pattern  5  row  7"},
+      {long_name, 43, "0:42 / 2:45  ord  3/22  pat  5  row  7"},
+      {long_name, 39, "0:42 / 2:45  ord  3/22  pat  5  row  7"},
+      {long_name, 20, "0:42 / 2:45  ord  3/"},
+      {paused, 0, "0:42 / 2:45  order  3/22  pattern  5  row  7  paused  irvsong.mod"},
+      {paused, 39, "0:42 paused  ord  3/22  pat  5  row  7"},
       {wide_name, 62,
-       "\xc3\xa9t\xc3\xa9 \xc3\xa0 Paris.mod  order  3/22  pattern  5  row  7  0:42 / 2:45"},
+       "0:42 / 2:45  order  3/22  pattern  5  row  7  \xc3\xa9t\xc3\xa9 \xc3\xa0 Paris.mod"},
       {wide_name, 56,
-       "\xc3\xa9t\xc3\xa9 \xc3\xa0 P...  order  3/22  pattern  5  row  7  0:42 / 2:45"},
+       "0:42 / 2:45  order  3/22  pattern  5  row  7  \xc3\xa9t\xc3\xa9 \xc3\xa0 P..."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(irvplay::progress_line(c.progress, c.columns), c.line) << c.columns;
@@ -130,6 +137,25 @@ TEST(IrvplayKeys, QAndALoneEscStopButKeySequencesDoNot) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(irvplay::asks_to_stop(c.typed), c.stops) << testing::PrintToString(c.typed);
+  }
+}
+
+TEST(IrvplayKeys, PlayingKeys) {
+  using irvplay::Key;
+  const struct {
+    std::string typed;
+    std::vector<Key> keys;
+  } cases[] = {
+      {" ", {Key::kPause}},
+      {"\x1b[D\x1b[C", {Key::kPreviousOrder, Key::kNextOrder}},
+      {"\x1bOC", {Key::kNextOrder}},
+      {"np", {Key::kNextFile, Key::kPreviousFile}},
+      {"+=-", {Key::kLouder, Key::kLouder, Key::kSofter}},
+      {"\x1b[A\x1b[1;5C", {}},  // Up and Ctrl+Right do nothing
+      {"\x1b", {Key::kQuit}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(irvplay::keys_in(c.typed), c.keys) << testing::PrintToString(c.typed);
   }
 }
 
@@ -398,7 +424,7 @@ TEST_F(IrvplayLiveRun, OnATerminalShowsProgressAndStopsOnKeysAndSignals) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     PtyRun run(args);
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.read_until("live.mod  order 0/2  pattern  0  row  1")) << run.output();
+    ASSERT_TRUE(run.read_until("order 0/2  pattern  0  row  1  live.mod")) << run.output();
     EXPECT_EQ(run.local_flags() & (ICANON | ECHO), 0u);
     if (c.stop == Stop::kKeys) run.type(c.keys);
     if (c.stop == Stop::kSigterm) ::kill(run.pid(), SIGTERM);
@@ -420,6 +446,44 @@ TEST_F(IrvplayLiveRun, OnATerminalShowsProgressAndStopsOnKeysAndSignals) {
     EXPECT_EQ(out.back(), '\n');
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   }
+}
+
+// The keys while playing: Space pauses (the line says so) and resumes, Right goes to
+// the next order, n to the next file, q ends them all.
+TEST_F(IrvplayLiveRun, KeysPauseSeekAndMoveThroughTheFiles) {
+  modtest::WriteFile("second.mod", modtest::ConstantSong(1).Bytes());
+  const std::string second = (modtest::TempFolder() / "second.mod").string();
+  PtyRun run({Irvplay(), song_, second});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.read_until("order 0/2  pattern  0  row  1  live.mod")) << run.output();
+  run.type(" ");
+  ASSERT_TRUE(run.read_until("  paused  live.mod")) << run.output();
+  run.type(" ");
+  run.type("\x1b[C");
+  ASSERT_TRUE(run.read_until("order 1/2  pattern  0  row  1  live.mod")) << run.output();
+  // The clock goes on from the song's time at order 1, not from 0:00.
+  const std::string& out = run.output();
+  const size_t line = out.rfind('\r', out.find("order 1/2"));
+  EXPECT_EQ(out.compare(line + 1, 4, "0:07"), 0) << out.substr(line + 1, 20);
+  run.type("n");
+  ASSERT_TRUE(run.read_until("order 0/1  pattern  0  row  1  second.mod")) << run.output();
+  run.type("q");
+  EXPECT_EQ(run.wait(), 0) << run.output();
+}
+
+TEST_F(IrvplayLiveRun, SeveralFilesPlayInTurn) {
+  modtest::WriteFile("second.mod", modtest::ConstantSong(1).Bytes());
+  const std::string second = (modtest::TempFolder() / "second.mod").string();
+  PtyRun run({Irvplay(), song_, second, "--seconds", "0.5"});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.wait(), 0) << run.output();
+  const std::string& out = run.output();
+  const size_t first = out.find("0:00 / 0:00  order 0/2  pattern  0  row  1  live.mod");
+  const size_t then = out.find("0:00 / 0:00  order 0/1  pattern  0  row  1  second.mod");
+  ASSERT_NE(first, std::string::npos) << out;
+  ASSERT_NE(then, std::string::npos) << out;
+  EXPECT_LT(first, then);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;  // one line each
 }
 
 #endif  // IRV_WINDOW

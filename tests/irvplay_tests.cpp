@@ -71,7 +71,12 @@ TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
       {song, "--rate", "fast", "--wav", "x.wav"},
       {song, "--seconds", "-1", "--wav", "x.wav"},
       {song, "--wav"},
-      {song, song, "--wav", "x.wav"},
+      {song, song, "--wav", "x.wav"},  // --wav takes one module
+      {song, "--loop", "0", "--wav", "x.wav"},
+      {song, "--loop", "inf", "--wav", "x.wav"},  // for ever, without --seconds
+      {song, "--start", "128", "--wav", "x.wav"},
+      {song, "--start", "1", "--wav", PathOf("x.wav")},  // the song has 1 order
+      {song, "--wav", "-", "--trace-rows"},
 #ifndef IRV_WINDOW
       {song},  // no --wav: this build cannot play to the speakers
 #endif
@@ -85,15 +90,64 @@ TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
   }
 }
 
-TEST_F(IrvplayTest, RefusedModulesExitWith1) {
-  modtest::WriteFile("eight.mod", modtest::ModuleBuilder("8CHN").Bytes());
+// A rate out of range names the range the device takes.
+TEST_F(IrvplayTest, RateOutOfRangeNamesTheRange) {
+  modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
+  const struct {
+    std::vector<std::string> args;
+    const char* range;
+  } cases[] = {
+      {{"--rate", "10"}, "50 to 65535"},
+      {{"--rate", "fast"}, "50 to 65535"},
+      {{"--rate", "70000"}, "50 to 65535"},
+      {{"--rate", "44001"}, "50 to 44000"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {PathOf("song.mod"), "--wav", PathOf("x.wav")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = RunIrvplay(args);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_NE(r.err.find(c.range), std::string::npos) << r.err;
+  }
+}
+
+// Each refusal says why in one line, and nothing else comes first.
+TEST_F(IrvplayTest, RefusedFilesExitWith1AndSayWhy) {
+  modtest::ModuleBuilder eight("8CHN");
+  eight.sample(1).lengthWords = 1000;  // sample data missing as well
+  std::vector<uint8_t> eight_bytes = eight.Bytes();
+  eight_bytes.resize(eight_bytes.size() - 1000);
+  modtest::WriteFile("eight.mod", eight_bytes);
+  modtest::WriteFile("six.mod", modtest::ModuleBuilder("6CHN").Bytes());
   modtest::ModuleBuilder empty;
   empty.songLength = 0;
   modtest::WriteFile("empty.mod", empty.Bytes());
   modtest::WriteFile("tiny.mod", std::vector<uint8_t>(600, 1));
-  for (const char* name : {"eight.mod", "empty.mod", "tiny.mod", "missing.mod"}) {
-    const Result r = RunIrvplay({PathOf(name), "--wav", PathOf("x.wav")});
-    EXPECT_EQ(r.status, 1) << name;
+  std::string text;
+  while (text.size() < 3000) text += "A plain text file, a few lines of it.\nNothing else.\n";
+  modtest::WriteFile("notes.txt", std::vector<uint8_t>(text.begin(), text.end()));
+  std::filesystem::create_directories(modtest::TempFolder() / "songs.mod");
+  std::vector<uint8_t> cut = modtest::ConstantSong().Bytes();
+  cut.resize(1500);  // in the middle of its pattern
+  modtest::WriteFile("cut.mod", cut);
+  const struct {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {PathOf("eight.mod"), ": not a four-channel module (8CHN)"},
+      {PathOf("six.mod"), ": not a four-channel module (6CHN)"},
+      {PathOf("empty.mod"), ": the song has no orders"},
+      {PathOf("tiny.mod"), ": not a MOD file"},
+      {PathOf("notes.txt"), ": not a MOD file"},
+      {std::string(IRV_BINARY_DIR) + "/irvplay", ": not a MOD file"},
+      {PathOf("songs.mod"), ": is a folder"},
+      {PathOf("missing.mod"), ": no such file"},
+      {PathOf("cut.mod"), ": the file is cut short"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunIrvplay({c.path, "--wav", PathOf("x.wav")});
+    EXPECT_EQ(r.status, 1) << c.path;
+    EXPECT_EQ(r.err.rfind("irvplay: " + c.path + c.says, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
@@ -176,6 +230,13 @@ TEST_F(IrvplayTest, RateSetsTheWavRate) {
   EXPECT_NEAR(static_cast<double>(wav.data.size()), 1193182.0 / 54, 1);
 }
 
+std::vector<std::string> TracedRows(const std::string& out) {
+  std::vector<std::string> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line.substr(line.find(" row")));
+  return rows;
+}
+
 // Play that jumps back inside an order to rows it has not played yet goes on; the
 // render ends when play enters an order at a row it already played.
 TEST_F(IrvplayTest, JumpsToUnplayedRowsKeepPlaying) {
@@ -186,10 +247,34 @@ TEST_F(IrvplayTest, JumpsToUnplayedRowsKeepPlaying) {
   modtest::WriteFile("back.mod", m.Bytes());
   const Result r = RunIrvplay({PathOf("back.mod"), "--wav", PathOf("b.wav"), "--trace-rows"});
   ASSERT_EQ(r.status, 0);
-  std::vector<std::string> rows;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) rows.push_back(line.substr(line.find(" row")));
-  EXPECT_EQ(rows, (std::vector<std::string>{" row 0 0 0", " row 0 0 1", " row 0 0 63"}));
+  EXPECT_EQ(TracedRows(r.out),
+            (std::vector<std::string>{" row 0 0 0", " row 0 0 1", " row 0 0 63"}));
+}
+
+// A pattern loop whose rows hold a break to the next order, which jumps back: the
+// second pass through the loop enters the same orders and rows with the loop's count
+// changed, so the song goes on until the loop is done and the song comes round.
+TEST_F(IrvplayTest, PatternLoopAcrossABreakPlaysToTheSongsEnd) {
+  modtest::ModuleBuilder m = modtest::ConstantSong(2);
+  m.orders[1] = 1;
+  m.SetCell(0, 0, 0, {1, 428, 0xE, 0x60});  // the loop starts at row 0
+  m.SetCell(0, 3, 1, {0, 0, 0xD, 0x00});    // to row 0 of order 1
+  m.SetCell(1, 0, 0, {0, 0, 0xB, 0x00});    // back to order 0,
+  m.SetCell(1, 0, 1, {0, 0, 0xD, 0x04});    // row 4
+  m.SetCell(0, 5, 0, {0, 0, 0xE, 0x61});    // once more from row 0
+  m.SetCell(0, 34, 0, {0, 0, 0xB, 0x00});   // the song's end
+  modtest::WriteFile("loop.mod", m.Bytes());
+  const Result r = RunIrvplay({PathOf("loop.mod"), "--wav", PathOf("l.wav"), "--trace-rows"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> expected;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* row : {" row 0 0 0", " row 0 0 1", " row 0 0 2", " row 0 0 3", " row 1 1 0",
+                            " row 0 0 4", " row 0 0 5"}) {
+      expected.push_back(row);
+    }
+  }
+  for (int row = 6; row <= 34; ++row) expected.push_back(" row 0 0 " + std::to_string(row));
+  EXPECT_EQ(TracedRows(r.out), expected);
 }
 
 TEST_F(IrvplayTest, ModuleCutShortInItsSampleDataPlays) {
@@ -232,6 +317,127 @@ TEST_F(IrvplayTest, HugeModuleFilePlaysWithoutBeingReadWhole) {
   EXPECT_TRUE(probe.completed) << probe.failure;
   EXPECT_LT(probe.peak_growth_kb, 32 * 1024);
   std::filesystem::remove(PathOf("huge.mod"));
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a run, as "ORDER PATTERN ROW".
+std::vector<std::string> RowsOf(const std::string& out) {
+  std::vector<std::string> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    rows.push_back(line.substr(line.find("row ") + 4));
+  return rows;
+}
+
+// Two orders (patterns 1 and 0), a note in each.
+modtest::ModuleBuilder TwoOrderSong() {
+  modtest::ModuleBuilder m = modtest::ConstantSong(2);
+  m.orders[0] = 1;
+  m.orders[1] = 0;
+  m.SetCell(1, 0, 0, {1, 214, 0, 0});
+  m.SetCell(1, 8, 2, {0, 0, 0xF, 0x03});  // speed 3 from there on
+  return m;
+}
+
+TEST_F(IrvplayTest, VersionAndInfo) {
+  const Result version = RunIrvplay({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("irvplay ", 0), 0u) << version.out;
+
+  modtest::ModuleBuilder m = TwoOrderSong();
+  std::vector<uint8_t> bytes = m.Bytes();
+  const std::string title = "Info song";
+  std::copy(title.begin(), title.end(), bytes.begin());
+  std::fill(bytes.begin() + static_cast<long>(title.size()), bytes.begin() + 20, 0);
+  const std::string name = "strings";
+  std::copy(name.begin(), name.end(), bytes.begin() + 20);
+  std::fill(bytes.begin() + 20 + static_cast<long>(name.size()), bytes.begin() + 42, 0);
+  bytes[20 + 30 + 22 + 1] = 50;  // sample 2: 100 bytes,
+  bytes[20 + 30 + 24] = 0x0E;    // finetune -2,
+  bytes[20 + 30 + 25] = 33;      // volume 33
+  bytes.insert(bytes.end(), 100, 0);
+  modtest::WriteFile("info.mod", bytes);
+  const Result info = RunIrvplay({"--info", PathOf("info.mod")});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err, "");
+
+  // The loader's view of the same file.
+  ASSERT_TRUE(player::LoadModule("info.mod"));
+  const player::PlayerState& s = player::state;
+  std::ostringstream expected;
+  expected << "title:     Info song\n"
+           << "format:    M.K.\n"
+           << "orders:    " << int{s.SongLength} << "\n"
+           << "patterns:  " << s.MaxPattern + 1 << "\n";
+  EXPECT_NE(info.out.find(expected.str()), std::string::npos) << info.out;
+  // 8 rows at speed 6, then 56 + 64 rows at speed 3: 408 ticks.
+  EXPECT_NE(info.out.find("length:    0:08\n"), std::string::npos) << info.out;
+  char row1[128], row2[128];
+  std::snprintf(row1, sizeof row1, "   1  %-22s  %6u  %11u  %11u  %6u  %8d\n", "strings",
+                s.Samples[0].dataLength, s.Samples[0].loopStart, s.Samples[0].loopLength,
+                s.Samples[0].volume, 0);
+  std::snprintf(row2, sizeof row2, "   2  %-22s  %6u  %11s  %11s  %6u  %8d\n", "",
+                s.Samples[1].dataLength, "-", "-", s.Samples[1].volume, -2);
+  EXPECT_NE(info.out.find(row1), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find(row2), std::string::npos) << info.out;
+  EXPECT_EQ(s.Samples[0].dataLength, 1000);
+  EXPECT_EQ(s.Samples[1].dataLength, 100);
+  EXPECT_EQ(s.Samples[1].volume, 33);
+}
+
+// --loop plays the song again; --start begins at an order, in the state a play from
+// the start has there; --wav - writes the WAV to standard output.
+TEST_F(IrvplayTest, LoopStartAndWavToStandardOutput) {
+  modtest::WriteFile("two.mod", TwoOrderSong().Bytes());
+  const std::string song = PathOf("two.mod");
+  const Result once = RunIrvplay({song, "--wav", PathOf("once.wav"), "--trace-rows"});
+  const Result twice =
+      RunIrvplay({song, "--wav", PathOf("twice.wav"), "--trace-rows", "--loop", "2"});
+  const Result from1 =
+      RunIrvplay({song, "--wav", PathOf("from1.wav"), "--trace-rows", "--start", "1"});
+  ASSERT_EQ(once.status, 0);
+  ASSERT_EQ(twice.status, 0);
+  ASSERT_EQ(from1.status, 0) << from1.err;
+  const std::vector<std::string> rows = RowsOf(once.out);
+  ASSERT_EQ(rows.size(), 128u);
+  std::vector<std::string> two_passes = rows;
+  two_passes.insert(two_passes.end(), rows.begin(), rows.end());
+  EXPECT_EQ(RowsOf(twice.out), two_passes);
+  EXPECT_EQ(RowsOf(from1.out), std::vector<std::string>(rows.begin() + 64, rows.end()));
+  // The sound from order 1 on is the sound of the whole song's second half: the
+  // speed set in order 0 and the note struck there still hold.
+  const Wav whole = ReadWav(PathOf("once.wav"));
+  const Wav half = ReadWav(PathOf("from1.wav"));
+  ASSERT_GT(half.data.size(), 1000u);
+  ASSERT_LT(half.data.size(), whole.data.size());
+  EXPECT_TRUE(std::equal(half.data.begin(), half.data.end(),
+                         whole.data.end() - static_cast<long>(half.data.size())));
+  EXPECT_NE(half.data.front(), 0x80);
+
+  const Result piped = RunIrvplay({song, "--wav", "-"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  const std::string file = [&] {
+    std::ifstream in(PathOf("once.wav"), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  EXPECT_EQ(piped.out, file);
+}
+
+TEST_F(IrvplayTest, InfoOnSeveralFilesGoesOnPastARefusal) {
+  modtest::WriteFile("two.mod", TwoOrderSong().Bytes());
+  modtest::WriteFile("eight.mod", modtest::ModuleBuilder("8CHN").Bytes());
+  const Result r =
+      RunIrvplay({"--info", PathOf("two.mod"), PathOf("eight.mod"), PathOf("two.mod")});
+  EXPECT_EQ(r.status, 1);
+  size_t files = 0;
+  for (size_t at = r.out.find("file:"); at != std::string::npos; at = r.out.find("file:", at + 1)) {
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);
+  EXPECT_NE(r.err.find("not a four-channel module"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class MixerTest : public PlayerTest {
     c.pos = 0;
     c.posFrac = 0;
     c.endPos = endPos;
+    c.dataLength = endPos;
     c.mixVolume = mixVolume;
     c.stepInt = static_cast<uint16_t>(step >> 16);
     c.stepFrac = static_cast<uint16_t>(step);
@@ -115,6 +116,72 @@ TEST_F(MixerTest, PositionPastTheEndIsMixedOnceAsSilence) {
   EXPECT_EQ(sound::MixSample(), 0x80);
   EXPECT_EQ(c().pos, 4);  // the loop start
   EXPECT_EQ(sound::MixSample(), 0x90);
+}
+
+// A position at or past endPos but still inside the sample's data reads that data:
+// the data behind a loop that ends early, reached by a sample offset or by the loop
+// start of a sample that tone portamento switched to.
+TEST_F(MixerTest, PositionPastTheEndInsideTheDataIsMixedOnce) {
+  const struct {
+    const char* name;
+    modtest::Cell cell;  // channel 0, row 0
+    uint8_t firstMixed;  // the output byte of the first interrupt
+    uint8_t secondMixed;
+  } cases[] = {
+      // 9xx to byte 512, past the loop end at 256: byte 512 (0x40), then the loop start.
+      {"sample offset", {1, 428, 0x9, 0x02}, 0x90, 0x80},
+      // Beyond the data (1024 bytes): silence once, then the loop start.
+      {"sample offset past the data", {1, 428, 0x9, 0x08}, 0x80, 0x80},
+  };
+  for (const auto& t : cases) {
+    SetUp();
+    modtest::ModuleBuilder m;
+    m.sample(1).lengthWords = 512;
+    m.sample(1).data.assign(1024, 0);
+    m.sample(1).data[512] = 0x40;
+    m.sample(1).loopStart = 0;
+    m.sample(1).loopLength = 128;  // loop end at byte 256
+    m.SetCell(0, 0, 0, t.cell);
+    ASSERT_TRUE(Load(m));
+    StartPlayback();
+    player::MasterVolume = 64;
+    EXPECT_EQ(sound::MixSample(), t.firstMixed) << t.name;
+    EXPECT_LT(c().pos, 256) << t.name;
+    EXPECT_EQ(sound::MixSample(), t.secondMixed) << t.name;
+  }
+}
+
+TEST_F(MixerTest, ToneportamentoSwitchReadsTheOldDataAtTheNewLoopStart) {
+  // Sample 1 loops over its first 16 bytes of 1024; sample 2 loops from byte 600.
+  // After the switch the old data plays on from byte 600 at every loop restart.
+  modtest::ModuleBuilder m;
+  m.sample(1).lengthWords = 512;
+  m.sample(1).data.assign(1024, 0);
+  m.sample(1).data[600] = 0x40;
+  m.sample(1).loopStart = 0;
+  m.sample(1).loopLength = 8;
+  m.sample(2).lengthWords = 400;
+  m.sample(2).loopStart = 300;
+  m.sample(2).loopLength = 50;
+  m.SetCell(0, 0, 0, {1, 428, 0, 0});
+  m.SetCell(0, 1, 0, {2, 428, 0x3, 0});
+  ASSERT_TRUE(Load(m));
+  StartPlayback();
+  player::MasterVolume = 64;
+  for (int i = 0; i < 6 * 300; ++i) sound::MixSample();  // row 0
+  sound::MixSample();                                    // row 1: the switch
+  ASSERT_EQ(c().sample, 1);
+  // Within a few samples the old loop end comes and the position goes to 600.
+  int mixed_600 = 0;
+  for (int i = 0; i < 40; ++i) {
+    const bool at_600 = c().pos == 600;
+    const uint8_t out = sound::MixSample();
+    if (at_600) {
+      EXPECT_EQ(out, 0x90) << i;
+      ++mixed_600;
+    }
+  }
+  EXPECT_GT(mixed_600, 0);
 }
 
 TEST_F(MixerTest, LoopDecisionFollowsTheChannelsSample) {

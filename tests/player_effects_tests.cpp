@@ -179,6 +179,38 @@ TEST_F(EffectTest, VolumeSlideNibbles) {
   }
 }
 
+// Every volume slide clamps only in the direction it moves: down to 0 at the least,
+// up to 64 at the most, so a slide down from a volume set above 64 starts from there.
+TEST_F(EffectTest, VolumeSlidesClampInTheirOwnDirection) {
+  const struct {
+    const char* name;
+    uint8_t startVolume;
+    modtest::Cell slide;
+    int ticks;  // after the row tick of the slide's row
+    int16_t volume;
+  } cases[] = {
+      {"A0F from 127", 127, {0, 0, 0xA, 0x0F}, 1, 112},
+      {"A0F from 127, all row", 127, {0, 0, 0xA, 0x0F}, 5, 52},
+      {"A0F to 0", 20, {0, 0, 0xA, 0x0F}, 5, 0},
+      {"A10 from 127", 127, {0, 0, 0xA, 0x10}, 1, 64},
+      {"503 from 127", 127, {0, 0, 0x5, 0x03}, 2, 121},
+      {"603 from 127", 127, {0, 0, 0x6, 0x03}, 2, 121},
+      {"640 from 100", 100, {0, 0, 0x6, 0x40}, 1, 64},
+      {"EB4 from 127", 127, {0, 0, 0xE, 0xB4}, 0, 123},
+      {"EBF from 10", 10, {0, 0, 0xE, 0xBF}, 0, 0},
+      {"EA0 from 127", 127, {0, 0, 0xE, 0xA0}, 0, 64},
+      {"EA1 from 64", 64, {0, 0, 0xE, 0xA1}, 0, 64},
+  };
+  for (const auto& t : cases) {
+    SetUp();
+    Cell(0, 0, {1, 428, 0xC, t.startVolume});
+    Cell(1, 0, t.slide);
+    Start();
+    Ticks(1 + 6 + t.ticks);
+    EXPECT_EQ(c().volume, t.volume) << t.name;
+  }
+}
+
 TEST_F(EffectTest, SetVolumeHasNoUpperBound) {
   Cell(0, 0, {1, 428, 0xC, 0x7F});
   Start();
@@ -210,7 +242,9 @@ TEST_F(EffectTest, PositionJumpAndPatternBreak) {
       {"B02", {0, 0, 0xB, 0x02}, {}, 4, 2, 0},
       {"B00 in the last order", {0, 0, 0xB, 0x00}, {}, 1, 0, 0},
       {"B = song length", {0, 0, 0xB, 0x04}, {}, 4, 0, 0},
-      {"B beyond song length", {0, 0, 0xB, 0x09}, {}, 4, 0, 0},
+      {"B beyond song length", {0, 0, 0xB, 0x09}, {}, 4, 9, 0},
+      {"B to the last order entry", {0, 0, 0xB, 0x7F}, {}, 4, 127, 0},
+      {"B past the order table", {0, 0, 0xB, 0x80}, {}, 4, 0, 0},
       {"D12", {0, 0, 0xD, 0x12}, {}, 4, 1, 12},
       {"D1F", {0, 0, 0xD, 0x1F}, {}, 4, 1, 25},
       {"D64: no such row", {0, 0, 0xD, 0x64}, {}, 4, 1, 0},
@@ -230,6 +264,22 @@ TEST_F(EffectTest, PositionJumpAndPatternBreak) {
     Ticks(1);
     EXPECT_EQ(rows.back(), std::make_pair(t.order, t.row)) << t.name;
   }
+}
+
+// A jump beyond the song's last order plays on from there, order after order, to the
+// end of the order table; after entry 127 play goes back to order 0.
+TEST_F(EffectTest, PositionJumpPastTheSongsEndPlaysOnThroughTheOrderTable) {
+  m.songLength = 2;
+  for (int o = 124; o < 128; ++o) m.orders[o] = 1;  // pattern 1: empty rows
+  Cell(0, 0, {0, 0, 0xF, 0x01});                    // speed 1: one tick a row
+  Cell(0, 1, {0, 0, 0xB, 0x7C});
+  Start();
+  Ticks(1 + 64 * 4 + 1);
+  std::vector<uint16_t> starts;  // the order at each row 0
+  for (const auto& r : rows) {
+    if (r.second == 0) starts.push_back(r.first);
+  }
+  EXPECT_EQ(starts, (std::vector<uint16_t>{0, 124, 125, 126, 127, 0}));
 }
 
 TEST_F(EffectTest, PatternLoopPlaysTheRowsAgain) {

@@ -11,6 +11,7 @@
 #include "host/options.h"
 #include "host/recording_script.h"
 #include "host/usage_error.h"
+#include "host/version.h"
 #ifdef IRV_WINDOW
 #include "host/window/sdl_window_host.h"
 #endif
@@ -38,6 +39,10 @@ int run(int argc, char** argv) {
     options = host::parse_options(args);
     if (options.help) {
       std::fputs(host::usage_text().c_str(), stdout);
+      return 0;
+    }
+    if (options.version) {
+      std::printf("ironvalve %s\n", host::kVersion);
       return 0;
     }
     keys = host::load_key_script(options);

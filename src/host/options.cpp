@@ -81,6 +81,7 @@ const std::vector<OptionSpec>& option_specs() {
   static const std::vector<OptionSpec> specs = {
       {"--headless", false, [](Options& o, std::string_view) { o.headless = true; }},
       {"--help", false, [](Options& o, std::string_view) { o.help = true; }},
+      {"--version", false, [](Options& o, std::string_view) { o.version = true; }},
       {"--data", true, [](Options& o, std::string_view v) { o.data_dir = v; }},
       {"--keys", true, [](Options& o, std::string_view v) { o.keys = std::string(v); }},
       {"--keys-file", true, [](Options& o, std::string_view v) { o.keys_file = std::string(v); }},
@@ -240,6 +241,7 @@ std::string usage_text() {
                         never uses it)
   --heap-kb N           heap size in KB (default 560)
   --clock fixed|host    real-time clock start: 1996-06-01 12:00:00 or the host's time
+  --version             print the version and end
 )";
 }
 

@@ -15,6 +15,7 @@ namespace host {
 struct Options {
   bool headless = false;  // --headless given
   bool help = false;
+  bool version = false;  // --version given
   std::string data_dir = ".";
   std::optional<std::string> keys;       // --keys SCRIPT
   std::optional<std::string> keys_file;  // --keys-file FILE

@@ -62,6 +62,10 @@ class ProgressOut {
   }
   // The terminal may have been written over: draw the line again at the next show.
   void redraw() { drawn_ = false; }
+  void set_paused(bool paused) {
+    progress_.paused = paused;
+    drawn_ = false;
+  }
   // Leaves the last line standing, drawn once more (Ctrl+C throws away what the
   // terminal had not shown yet).
   void end() {
@@ -79,7 +83,11 @@ class ProgressOut {
   std::tuple<uint16_t, uint16_t, uint16_t, int64_t> last_{};
 };
 
-enum class End { kSong, kKey, kSignal };
+enum class End { kSong, kKey, kSignal, kNextFile, kPreviousFile };
+
+// The speakers' gain steps of + and -, in percent.
+constexpr int kGainStep_pct = 10;
+constexpr int kMostGain_pct = 200;
 
 class LivePlay {
  public:
@@ -99,6 +107,11 @@ class LivePlay {
   End run() {
     bool playing = true;
     while (playing) {
+      if (paused_) {
+        // Virtual time stands still: the player's state stays as it is.
+        if (!look_around(kWait_ms)) return end_;
+        continue;
+      }
       playing = song_.advance(kStep_ns);
       if (options_.trace_rows) out_.flush();
       send_sound(!playing);
@@ -126,6 +139,11 @@ class LivePlay {
     stereo_.clear();
     mix_.drain(song_.sound_until_ns(), stereo_);
     if (!song_.started()) return;
+    if (gain_pct_ != 100) {
+      for (int16_t& v : stereo_) {
+        v = static_cast<int16_t>(std::clamp(v * gain_pct_ / 100, -32768, 32767));
+      }
+    }
     if (started_) {
       audio_.add(stereo_);
       return;
@@ -165,15 +183,61 @@ class LivePlay {
     const double behind_ms = audio_.queued_ms() + held_ms();
     const int64_t heard_ns =
         song_.sound_until_ns() - song_.first_tick_ns() - static_cast<int64_t>(behind_ms * 1e6);
-    progress_.show(heard_.at(heard_ns), heard_ns);
-    if (keys_.wait_for_stop_key(wait_ms)) {
-      end_ = End::kKey;
-      return false;
+    const RowEvent* heard_row = heard_.at(heard_ns);
+    const int heard_order = heard_row != nullptr ? heard_row->order : 0;
+    progress_.show(heard_row, heard_ns);
+    for (const Key key : keys_.wait_for_keys(wait_ms)) {
+      switch (key) {
+        case Key::kQuit:
+          end_ = End::kKey;
+          return false;
+        case Key::kNextFile:
+          end_ = End::kNextFile;
+          return false;
+        case Key::kPreviousFile:
+          end_ = End::kPreviousFile;
+          return false;
+        case Key::kPause:
+          paused_ = !paused_;
+          underruns_ = audio_.underruns();  // the queue runs dry while paused
+          progress_.set_paused(paused_);
+          break;
+        case Key::kLouder:
+          gain_pct_ = std::min(gain_pct_ + kGainStep_pct, kMostGain_pct);
+          break;
+        case Key::kSofter:
+          gain_pct_ = std::max(gain_pct_ - kGainStep_pct, 0);
+          break;
+        case Key::kPreviousOrder:
+        case Key::kNextOrder:
+          if (!go_to_order(heard_order + (key == Key::kNextOrder ? 1 : -1))) {
+            end_ = End::kSong;
+            return false;
+          }
+          return true;
+      }
     }
     if (host::stop_signalled()) {
       end_ = End::kSignal;
       return false;
     }
+    return true;
+  }
+
+  // Plays on from the first row of `order` (held within the song): the song starts
+  // again and plays silently up to there, so every channel and effect is as a play
+  // from the start leaves it. False when the song cannot go there.
+  bool go_to_order(int order) {
+    order = std::clamp(order, 0, std::max(song_.order_count() - 1, 0));
+    if (song_.start_at(order, options_.trace_rows ? &out_ : nullptr, true) != 0) return false;
+    // The machine was reset: the mix takes its new sources, and what they made while
+    // the song played silently is thrown away.
+    mix_ = host::SpeakerMix();
+    std::vector<int16_t> skipped;
+    mix_.drain(song_.sound_from_ns(), skipped);
+    heard_ = HeardRows();
+    held_.clear();
+    progress_.redraw();
     return true;
   }
 
@@ -191,11 +255,17 @@ class LivePlay {
   double target_ms_ = kQueueTarget_ms;
   uint64_t underruns_ = 0;
   int steps_unseen_ = 0;
+  bool paused_ = false;
+  int gain_pct_ = 100;
   End end_ = End::kSong;
 };
 
-int play(const Options& options, std::ostream& out, std::ostream& err) {
-  host::install_stop_signals();
+struct Played {
+  int status = 0;
+  End end = End::kSong;
+};
+
+Played play_one(const Options& options, std::ostream& out, std::ostream& err) {
   // With the rows traced to the same terminal the trace is the progress.
   const bool show =
       ::isatty(STDERR_FILENO) != 0 && !(options.trace_rows && ::isatty(STDOUT_FILENO) != 0);
@@ -205,26 +275,47 @@ int play(const Options& options, std::ostream& out, std::ostream& err) {
     total_ns = static_cast<int64_t>(*options.seconds * 1e9);
   } else if (show) {
     const Measured measured = measure_length(song, kLongestMeasured_ns);
-    if (measured.status != 0) return measured.status;
+    if (measured.status != 0) return {measured.status};
     total_ns = measured.length_ns;
   }
-  if (host::stop_signalled()) return 128 + host::stop_signal_number();
+  if (host::stop_signalled()) return {128 + host::stop_signal_number(), End::kSignal};
   if (const int status = song.start(options.trace_rows ? &out : nullptr, show); status != 0) {
-    return status;
+    return {status};
   }
   host::SdlAudio audio;
   if (const std::string why = audio.open(host::kSpeakerRate_hz); !why.empty()) {
     err << "irvplay: cannot play to the speakers (" << why
         << "); --wav OUT writes the sound to a file\n";
-    return host::kHostFailureStatus;
+    return {host::kHostFailureStatus, End::kKey};
   }
   LivePlay live(options, song, audio, out, err, show, total_ns);
   const End end = live.run();
   audio.close();  // at once after q or a signal; after the song, the queue is empty
   live.end_progress();
   out.flush();
-  if (end == End::kSignal) return 128 + host::stop_signal_number();
-  return 0;
+  if (end == End::kSignal) return {128 + host::stop_signal_number(), end};
+  return {0, end};
+}
+
+// The files in turn; n and p move through them, q or Esc ends them all.
+int play(const Options& options, std::ostream& out, std::ostream& err) {
+  host::install_stop_signals();
+  int status = 0;
+  size_t index = 0;
+  while (index < options.files.size()) {
+    Options one = options;
+    one.file = options.files[index];
+    const Played played = play_one(one, out, err);
+    if (played.end == End::kSignal) return played.status;
+    if (played.status != 0 && status == 0) status = played.status;
+    if (played.end == End::kKey) break;
+    if (played.end == End::kPreviousFile) {
+      index = index > 0 ? index - 1 : 0;
+    } else {
+      ++index;
+    }
+  }
+  return status;
 }
 
 }  // namespace

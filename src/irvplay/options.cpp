@@ -31,13 +31,34 @@ uint16_t parse_port(const std::string& text) {
 uint16_t parse_rate(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
       text.size() > 5) {
-    throw host::UsageError("--rate takes a whole number of hertz, not '" + text + "'");
+    throw host::UsageError("--rate takes a whole number of hertz from 50 to 65535, not '" + text +
+                           "'");
   }
   const unsigned long rate = std::strtoul(text.c_str(), nullptr, 10);
   if (rate < kMinRate_hz || rate > 65535) {
-    throw host::UsageError("--rate must lie between 50 and 65535 Hz");
+    throw host::UsageError("--rate takes 50 to 65535 Hz (the Sound Blaster up to 44000), not " +
+                           text);
   }
   return static_cast<uint16_t>(rate);
+}
+
+int parse_loops(const std::string& text) {
+  if (text == "inf") return 0;
+  if (text.empty() || text.size() > 6 ||
+      text.find_first_not_of("0123456789") != std::string::npos ||
+      std::strtoul(text.c_str(), nullptr, 10) == 0) {
+    throw host::UsageError("--loop takes a count from 1 or inf, not '" + text + "'");
+  }
+  return static_cast<int>(std::strtoul(text.c_str(), nullptr, 10));
+}
+
+int parse_order(const std::string& text) {
+  if (text.empty() || text.size() > 3 ||
+      text.find_first_not_of("0123456789") != std::string::npos ||
+      std::strtoul(text.c_str(), nullptr, 10) > 127) {
+    throw host::UsageError("--start takes an order from 0 to 127, not '" + text + "'");
+  }
+  return static_cast<int>(std::strtoul(text.c_str(), nullptr, 10));
 }
 
 double parse_seconds(const std::string& text) {
@@ -68,7 +89,6 @@ uint16_t Options::device_port() const {
 
 Options parse_options(const std::vector<std::string>& args) {
   Options options;
-  bool have_file = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const auto value = [&]() -> const std::string& {
@@ -77,6 +97,14 @@ Options parse_options(const std::vector<std::string>& args) {
     };
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--info") {
+      options.info = true;
+    } else if (arg == "--loop") {
+      options.loops = parse_loops(value());
+    } else if (arg == "--start") {
+      options.start_order = parse_order(value());
     } else if (arg == "--device") {
       const std::string& device = value();
       if (device == "sb") {
@@ -95,21 +123,21 @@ Options parse_options(const std::vector<std::string>& args) {
       options.rate_given = true;
     } else if (arg == "--wav") {
       options.wav_path = value();
-      if (options.wav_path.empty()) throw host::UsageError("--wav needs a file name");
+      if (options.wav_path.empty()) throw host::UsageError("--wav needs a file name (or -)");
     } else if (arg == "--seconds") {
       options.seconds = parse_seconds(value());
     } else if (arg == "--trace-rows") {
       options.trace_rows = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw host::UsageError("unknown option " + arg);
-    } else if (have_file) {
-      throw host::UsageError("one module file only (" + options.file + ", " + arg + ")");
     } else {
-      options.file = arg;
-      have_file = true;
+      options.files.push_back(arg);
     }
   }
-  if (!options.help && !have_file) throw host::UsageError("no module file given");
+  if (!options.files.empty()) options.file = options.files.front();
+  if (!options.help && !options.version && options.files.empty()) {
+    throw host::UsageError("no module file given");
+  }
   if (options.device == Device::kGus && options.rate_given) {
     throw host::UsageError("--rate is for sb and dac; the wavetable card mixes at 44100 Hz");
   }
@@ -117,20 +145,28 @@ Options parse_options(const std::vector<std::string>& args) {
 }
 
 std::string usage_text() {
-  return "usage: irvplay FILE [--device sb|dac|gus] [--port HEX] [--rate HZ] [--wav OUT]\n"
-         "               [--seconds S] [--trace-rows]\n"
-         "Plays a four-channel MOD file on the virtual PC through the Sound Blaster (sb,\n"
-         "port 220) or an 8-bit DAC on a port (dac, port 378), mixed at HZ (15000), or\n"
-         "through the wavetable card (gus, port 240), which holds the samples in its own\n"
-         "memory and mixes the four voices itself in stereo at 44100 Hz, to the speakers.\n"
-         "On a terminal one line shows the device, order, pattern, row and time as it\n"
-         "plays; q or Esc stops, as does Ctrl+C.\n"
-         "  --wav OUT     instead, write what the device plays as fast as it renders:\n"
-         "                8-bit mono at the timer's rate (sb, dac), or 16-bit stereo\n"
-         "                at 44100 Hz from the first tick on (gus)\n"
-         "  --seconds S   stop after S seconds; without it the song plays until it comes\n"
-         "                back to an order it has already played\n"
-         "  --trace-rows  print 'SECONDS row ORDER PATTERN ROW' at every row\n";
+  return "usage: irvplay FILE... [--device sb|dac|gus] [--port HEX] [--rate HZ] [--wav OUT]\n"
+         "               [--seconds S] [--loop N|inf] [--start ORDER] [--trace-rows]\n"
+         "       irvplay --info FILE...    irvplay --version\n"
+         "Plays four-channel MOD files, one after the other, on the virtual PC through the\n"
+         "Sound Blaster (sb, port 220) or an 8-bit DAC on a port (dac, port 378), mixed at\n"
+         "HZ (15000), or through the wavetable card (gus, port 240), which holds the\n"
+         "samples in its own memory and mixes the four voices itself in stereo at 44100 Hz,\n"
+         "to the speakers. On a terminal one line shows the time, the order, pattern and\n"
+         "row (and the card) as it plays. Keys: Space pauses and resumes, Left/Right go to\n"
+         "the previous/next order, n/p to the next/previous file, +/- louder/softer, q or\n"
+         "Esc stops (so does Ctrl+C).\n"
+         "  --wav OUT       instead, write what the device plays as fast as it renders:\n"
+         "                  8-bit mono at the timer's rate (sb, dac), or 16-bit stereo at\n"
+         "                  44100 Hz from the first tick on (gus); - for standard output\n"
+         "  --seconds S     stop after S seconds; without it the song plays until it\n"
+         "                  comes back to a row it has already played\n"
+         "  --loop N|inf    play the song N times (1), or until stopped\n"
+         "  --start ORDER   begin at that order of the order table (0)\n"
+         "  --info          print the title, format, orders, patterns, length and\n"
+         "                  samples of each file instead of playing it\n"
+         "  --trace-rows    print 'SECONDS row ORDER PATTERN ROW' at every row\n"
+         "  --version       print the version\n";
 }
 
 }  // namespace irvplay

@@ -11,7 +11,8 @@ namespace irvplay {
 enum class Device { kSoundBlaster, kPortDac, kGus };
 
 struct Options {
-  std::string file;
+  std::string file;                // the one playing now
+  std::vector<std::string> files;  // all of them, played in turn
   Device device = Device::kSoundBlaster;
   std::optional<uint16_t> port;  // the device's default when not given
   uint16_t rate_hz = 15000;      // software mixing only: the card mixes at 44100 Hz
@@ -20,6 +21,10 @@ struct Options {
   std::optional<double> seconds;
   bool trace_rows = false;
   bool help = false;
+  bool version = false;
+  bool info = false;    // describe the modules, do not play them
+  int loops = 1;        // times the song plays; 0 for ever (--loop inf)
+  int start_order = 0;  // --start: the order play begins at
 
   uint16_t device_port() const;
 };

@@ -45,20 +45,38 @@ std::string progress_line(const Progress& progress, size_t columns) {
   char where[96];
   // Fixed widths, so the fields stand still as the numbers grow.
   const int order_width = static_cast<int>(std::to_string(progress.order_count).size());
-  std::snprintf(where, sizeof where, "  order %*d/%d  pattern %2d  row %2d  ", order_width,
+  std::string time = format_clock(progress.elapsed_ns);
+  std::snprintf(where, sizeof where, "  order %*d/%d  pattern %2d  row %2d", order_width,
                 progress.order, progress.order_count, progress.pattern, progress.row);
-  std::string tail = where + format_clock(progress.elapsed_ns);
-  if (progress.total_ns) tail += " / " + format_clock(*progress.total_ns);
-  if (!progress.device.empty()) tail += "  " + progress.device;
-  const std::string& name = progress.name;
-  const size_t tail_columns = screen_columns(tail);
-  if (columns == 0 || screen_columns(name) + tail_columns <= columns) return name + tail;
-  const size_t ellipsis = screen_columns(kEllipsis);
-  if (tail_columns + ellipsis <= columns) {
-    return first_columns(name, columns - tail_columns - ellipsis) + kEllipsis + tail;
+  std::string head = time;
+  if (progress.total_ns) head += " / " + format_clock(*progress.total_ns);
+  head += where;
+  if (progress.paused) head += "  paused";
+  // The device, when it is worth saying, follows the name and is shortened first.
+  const std::string name =
+      progress.device.empty() ? progress.name : progress.name + "  " + progress.device;
+  const size_t head_columns = screen_columns(head);
+  const size_t gap = 2;
+  if (columns == 0 || head_columns + gap + screen_columns(name) <= columns) {
+    return head + "  " + name;
   }
-  // Narrower still: the numbers without the name, cut at the edge so they never wrap.
-  return first_columns(tail.substr(2), columns);
+  const size_t ellipsis = screen_columns(kEllipsis);
+  const size_t kShortestName = 4;
+  if (head_columns + gap + kShortestName + ellipsis <= columns) {
+    return head + "  " + first_columns(name, columns - head_columns - gap - ellipsis) + kEllipsis;
+  }
+  if (head_columns <= columns) return head;
+  // Narrower: short labels, and "paused" in place of the total.
+  std::snprintf(where, sizeof where, "  ord %*d/%d  pat %2d  row %2d", order_width, progress.order,
+                progress.order_count, progress.pattern, progress.row);
+  std::string brief = time;
+  if (progress.paused) {
+    brief += " paused";
+  } else if (progress.total_ns) {
+    brief += " / " + format_clock(*progress.total_ns);
+  }
+  brief += where;
+  return first_columns(brief, columns);
 }
 
 void HeardRows::add(const std::vector<RowEvent>& rows) {

@@ -21,16 +21,19 @@ struct Progress {
   int row = 0;
   int64_t elapsed_ns = 0;
   std::optional<int64_t> total_ns;
-  std::string device;  // shown after the time when not empty (the wavetable card)
+  bool paused = false;
+  std::string device;  // shown after the name when not empty (the wavetable card)
 };
 
 // M:SS, or H:MM:SS from an hour on; whole seconds, rounded down.
 std::string format_clock(int64_t ns);
 
-// "NAME  order O/N  pattern P  row R  M:SS / M:SS  DEVICE" (without the total when it
-// is not known, without the device when it is empty; O as wide as N, P and R two wide), at most
-// `columns` characters wide (0: no limit): a long name is shortened first, with "..." at its end,
-// then left out.
+// "M:SS / M:SS  order O/N  pattern P  row R  NAME  DEVICE" (without the total when it is
+// not known; "paused" before the name while paused; the device only when not empty; O as
+// wide as N, P and R two wide), at most `columns` characters wide (0: no limit). The time
+// and the position come first: a long name (with its device) is shortened, with "..."
+// at its end, then left out; narrower still the labels shorten ("ord", "pat", "paused"
+// in place of the total), and last the line is cut at the edge.
 std::string progress_line(const Progress& progress, size_t columns);
 
 // The rows the player reached, handed out as the listener hears them: the speakers

@@ -1,11 +1,16 @@
 #include "irvplay/run.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "host/capture/level_sampler.h"
 #include "host/capture/wav_writer.h"
 #include "host/usage_error.h"
+#include "host/version.h"
+#include "irvplay/info.h"
 #include "irvplay/options.h"
 #include "irvplay/song.h"
 #include "platform/pc.h"
@@ -22,6 +27,9 @@ using host::LevelSampler;
 
 constexpr int64_t kStep_ns = 10'000'000;
 constexpr int kCardRate_hz = 44100;
+
+int write_wav_to(std::ostream& out, uint32_t period_ticks, const std::vector<uint8_t>& samples,
+                 std::ostream& err);
 
 // As fast as the machine goes: the device's level at every timer period, to a file.
 int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
@@ -47,6 +55,16 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   const uint32_t period_ticks =
       pc::machine().device<pc::Pit>()->period_ticks();  // before finish() resets the timer
   song.finish();
+  // From --start on: the samples before the order it reached were played silently.
+  if (sampler && song.sound_from_ns() > song.first_tick_ns()) {
+    int64_t skipped = 0;
+    while (skipped < static_cast<int64_t>(samples.size()) &&
+           sampler->sample_time(skipped) < song.sound_from_ns()) {
+      ++skipped;
+    }
+    samples.erase(samples.begin(), samples.begin() + skipped);
+  }
+  if (options.wav_path == "-") return write_wav_to(out, period_ticks, samples, err);
   if (!host::write_levels_wav(options.wav_path, period_ticks, samples)) {
     err << "irvplay: cannot write " << options.wav_path << "\n";
     return host::kHostFailureStatus;
@@ -97,26 +115,74 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
   if (const int status = song.start(options.trace_rows ? &out : nullptr, false); status != 0) {
     return status;
   }
+  // Standard output gets the file once it is whole (its header is written last).
+  const bool to_out = options.wav_path == "-";
+  std::string folder;
+  std::filesystem::path path = options.wav_path;
+  if (to_out) {
+    folder = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+      err << "irvplay: cannot make a temporary folder for the WAV file\n";
+      return host::kHostFailureStatus;
+    }
+    path = std::filesystem::path(folder) / "out.wav";
+  }
   pc::StereoSource* card = pc::stereo_sources().at(0);
   host::WavWriter wav;
-  if (!wav.open(options.wav_path, kCardRate_hz, 2, host::SampleWidth::k16Bit)) {
-    err << "irvplay: cannot write " << options.wav_path << "\n";
+  bool written = wav.open(path.string(), kCardRate_hz, 2, host::SampleWidth::k16Bit);
+  if (written) {
+    std::optional<CardFrames> frames;
+    bool playing = true;
+    while (playing) {
+      playing = song.advance(kStep_ns);
+      if (!song.started() || song.seeking()) {
+        // The upload, the wait for the first tick and a silent run to --start's order.
+        card->take_streams();
+        continue;
+      }
+      if (!frames) frames.emplace(song.sound_from_ns(), kCardRate_hz);
+      frames->take(*card, song.sound_until_ns(), wav);
+    }
+    song.finish();
+    written = wav.close();
+  }
+  if (written && to_out) {
+    std::ifstream in(path, std::ios::binary);
+    out << in.rdbuf();
+    out.flush();
+    written = static_cast<bool>(out);
+  }
+  if (to_out) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  if (!written) {
+    err << "irvplay: cannot write " << (to_out ? "the WAV file to standard output" : options.wav_path)
+        << "\n";
     return host::kHostFailureStatus;
   }
-  std::optional<CardFrames> frames;
-  bool playing = true;
-  while (playing) {
-    playing = song.advance(kStep_ns);
-    if (!song.started()) {
-      card->take_streams();  // the upload and the wait for the first tick
-      continue;
-    }
-    if (!frames) frames.emplace(song.first_tick_ns(), kCardRate_hz);
-    frames->take(*card, song.sound_until_ns(), wav);
+  return 0;
+}
+
+// The WAV file through a temporary file (its header is written last) to `out`.
+int write_wav_to(std::ostream& out, uint32_t period_ticks, const std::vector<uint8_t>& samples,
+                 std::ostream& err) {
+  std::string folder = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) {
+    err << "irvplay: cannot make a temporary folder for the WAV file\n";
+    return host::kHostFailureStatus;
   }
-  song.finish();
-  if (!wav.close()) {
-    err << "irvplay: cannot write " << options.wav_path << "\n";
+  const std::filesystem::path path = std::filesystem::path(folder) / "out.wav";
+  const bool written = host::write_levels_wav(path.string(), period_ticks, samples);
+  if (written) {
+    std::ifstream in(path, std::ios::binary);
+    out << in.rdbuf();
+    out.flush();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (!written || !out) {
+    err << "irvplay: cannot write the WAV file to standard output\n";
     return host::kHostFailureStatus;
   }
   return 0;
@@ -136,7 +202,30 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     out << usage_text();
     return 0;
   }
+  if (options.version) {
+    out << "irvplay " << host::kVersion << "\n";
+    return 0;
+  }
+  if (options.info) {
+    int status = 0;
+    for (const std::string& file : options.files) {
+      if (const int s = print_info(file, options, out, err); s != 0 && status == 0) status = s;
+    }
+    return status;
+  }
   if (!options.wav_path.empty()) {
+    if (options.files.size() > 1) {
+      err << "irvplay: --wav writes one module's sound: give one file\n";
+      return host::kUsageExitStatus;
+    }
+    if (options.loops == 0 && !options.seconds) {
+      err << "irvplay: --loop inf with --wav needs --seconds\n";
+      return host::kUsageExitStatus;
+    }
+    if (options.wav_path == "-" && options.trace_rows) {
+      err << "irvplay: --wav - and --trace-rows both write to standard output\n";
+      return host::kUsageExitStatus;
+    }
     return options.device == Device::kGus ? render_card_wav(options, out, err)
                                           : render_wav(options, out, err);
   }

@@ -8,6 +8,7 @@
 
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
+#include "irvplay/module_check.h"
 #include "platform/pc.h"
 #include "player/mod_loader.h"
 #include "player/player_state.h"
@@ -21,6 +22,7 @@ namespace {
 // A song that never comes back to an order it played (endless pattern loops) stops here.
 constexpr int64_t kLongestPlay_ns = 3600LL * 1'000'000'000;
 constexpr int64_t kMeasureStep_ns = 10'000'000;
+constexpr int64_t kSeekStep_ns = 1'000'000;
 
 Song* g_playing = nullptr;
 
@@ -31,15 +33,12 @@ constexpr uint64_t kLargestModuleBytes = 1084 + 256 * 1024 + 31 * 131070;
 constexpr uint32_t kCardMemoryBytes = 1u << 20;
 constexpr uint32_t kCardSilentBytes = 16;
 
-// Why the loader may have refused the file, from its own bytes.
+// Why the loader refused a module whose first look passed.
 std::string refusal_reason(const std::filesystem::path& path, Device device) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, 1084> head{};
   in.read(head.data(), head.size());
   const std::string signature(head.data() + 1080, 4);
-  if (signature == "6CHN" || signature == "8CHN" || signature == "FLT8") {
-    return "not a four-channel module (" + signature + ")";
-  }
   const bool has_31_samples = signature == "M.K." || signature == "FLT4";
   if (head[has_31_samples ? 950 : 470] == 0) return "the song has no orders";
   if (device == Device::kGus) {
@@ -81,19 +80,24 @@ const char* device_title(Device device) {
   return "device";
 }
 
+// The file's bytes, but never more than a module can hold and one byte: a longer file
+// lacks nothing, and is not read whole.
+std::vector<char> read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes(kLargestModuleBytes + 1);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
 }  // namespace
 
 // Old module files often lack the end of their last samples. When only sample data is
 // missing, the module plays from a copy padded with silence in a temporary folder.
 class Song::PaddedCopy {
  public:
-  PaddedCopy(const std::filesystem::path& file, std::ostream& err) {
-    // A file longer than any module's headers can ask for lacks nothing: not read.
-    std::error_code ec;
-    if (std::filesystem::file_size(file, ec) > kLargestModuleBytes || ec) return;
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const uint64_t needed = module_bytes(bytes);
+  PaddedCopy(const std::filesystem::path& file, std::vector<char> bytes, uint64_t needed,
+             std::ostream& err) {
     if (needed <= bytes.size()) return;
     std::string pattern = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return;
@@ -115,33 +119,27 @@ class Song::PaddedCopy {
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
-  // The size the module's headers promise, or 0 when more than sample data is missing
-  // (or the file is too short to say).
-  static uint64_t module_bytes(const std::vector<char>& b) {
-    if (b.size() < 1084) return 0;
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(b[i]); };
-    const std::string signature(b.data() + 1080, 4);
-    const int samples = (signature == "M.K." || signature == "FLT4") ? 31 : 15;
-    const size_t orders = 20 + 30 * samples + 2;
-    uint8_t max_pattern = 0;
-    for (size_t i = 0; i < 128; ++i) max_pattern = std::max(max_pattern, byte(orders + i));
-    const uint64_t patterns_end =
-        orders + 128 + (samples == 31 ? 4 : 0) + (max_pattern + 1) * 1024ULL;
-    if (b.size() < patterns_end) return 0;
-    uint64_t data = 0;
-    for (int i = 0; i < samples; ++i) {
-      const size_t h = 20 + 30 * static_cast<size_t>(i);
-      data += ((byte(h + 22) << 8) | byte(h + 23)) * 2ULL;
-    }
-    return patterns_end + data;
-  }
   std::filesystem::path folder_;
 };
 
 Song::Song(const Options& options, std::ostream& err)
     : options_(options), path_(options.file), err_(err) {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path_, ec)) copy_ = std::make_unique<PaddedCopy>(path_, err);
+  if (std::filesystem::is_directory(path_, ec)) {
+    problem_ = "is a folder";
+  } else if (!std::filesystem::exists(path_, ec)) {
+    problem_ = "no such file";
+  } else {
+    std::vector<char> bytes = read_all(path_);
+    check_ = check_module(bytes);
+    if (check_.kind == FileKind::kNotModule) {
+      problem_ = "not a MOD file";
+    } else if (check_.kind == FileKind::kMoreChannels) {
+      problem_ = "not a four-channel module (" + check_.signature + ")";
+    } else {
+      copy_ = std::make_unique<PaddedCopy>(path_, std::move(bytes), check_.promised_bytes, err);
+    }
+  }
 }
 
 Song::~Song() {
@@ -149,8 +147,12 @@ Song::~Song() {
 }
 
 int Song::start(std::ostream* trace, bool keep_rows) {
+  return start_at(options_.start_order, trace, keep_rows);
+}
+
+int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   if (!copy_) {
-    err_ << "irvplay: " << options_.file << ": no such file\n";
+    err_ << "irvplay: " << options_.file << ": " << problem_ << "\n";
     return kRefused;
   }
   finish();
@@ -184,13 +186,16 @@ int Song::start(std::ostream* trace, bool keep_rows) {
 
   trace_ = trace;
   keep_rows_ = keep_rows;
+  seek_order_.reset();
+  sound_from_ns_ = 0;
+  passes_ = 1;
   limit_ns_.reset();
   if (options_.seconds) limit_ns_ = static_cast<int64_t>(*options_.seconds * 1e9);
   started_ = false;
   first_tick_ns_ = 0;
   stopped_ = false;
   stop_ns_ = 0;
-  rows_played_.assign(256, 0);
+  rows_played_.clear();
   rows_.clear();
 
   if (!sound::OpenDevice(device_kind(options_.device), options_.device_port())) {
@@ -214,8 +219,26 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   player::state.rowTickHook = &Song::on_row_tick;
   if (!sound::StartMusic(options_.rate_hz)) {
     finish();
-    err_ << "irvplay: the Sound Blaster plays at most 44000 Hz\n";
+    err_ << "irvplay: --rate takes 50 to 44000 Hz with the Sound Blaster, not " << options_.rate_hz
+         << "\n";
     return host::kUsageExitStatus;
+  }
+  if (order > 0) {
+    // To an order by playing the song silently from its start up to there: the player
+    // is then in exactly the state that play from the start leaves it in.
+    if (order >= player::state.SongLength) {
+      finish();
+      err_ << "irvplay: " << options_.file << ": --start " << order << " lies beyond the song's "
+           << int{player::state.SongLength} << " orders\n";
+      return host::kUsageExitStatus;
+    }
+    seek_order_ = order;
+    while (seek_order_ && !stopped_) pc::charge_ns(kSeekStep_ns);
+    if (seek_order_) {
+      finish();
+      err_ << "irvplay: " << options_.file << ": the song never plays order " << order << "\n";
+      return kRefused;
+    }
   }
   return 0;
 }
@@ -227,8 +250,19 @@ void Song::finish() {
   sound::StopMusic();
 }
 
-void Song::on_row_tick(bool order_started) {
-  if (g_playing != nullptr) g_playing->on_row(order_started);
+Song::RowState Song::row_state() {
+  RowState key{player::SongPosition, player::SongRow};
+  for (int ch = 0; ch < player::kChannels; ++ch) {
+    const player::ChannelState& c = player::state.Channels[ch];
+    // A channel's loop start matters only while its loop runs.
+    key[2 + 2 * ch] = static_cast<uint16_t>(c.loopCount);
+    key[3 + 2 * ch] = c.loopCount == -1 ? 0 : c.loopRow;
+  }
+  return key;
+}
+
+void Song::on_row_tick(bool) {
+  if (g_playing != nullptr) g_playing->on_row();
 }
 
 void Song::stop_at(pc::time_ns at_ns) {
@@ -236,26 +270,40 @@ void Song::stop_at(pc::time_ns at_ns) {
   stop_ns_ = at_ns;
 }
 
-void Song::on_row(bool order_started) {
+void Song::on_row() {
   const pc::time_ns now = pc::now_ns();
   if (!started_) {
     started_ = true;
     first_tick_ns_ = now;
+    sound_from_ns_ = now;
   }
   if (stopped_) return;
-  if (limit_ns_ && now - first_tick_ns_ >= *limit_ns_) {
-    stop_at(first_tick_ns_ + *limit_ns_);
+  if (seek_order_) {
+    if (player::SongPosition != *seek_order_) {
+      if (!rows_played_.insert(row_state()).second) stop_at(now);  // never gets there
+      return;
+    }
+    seek_order_.reset();
+    sound_from_ns_ = now;
+  }
+  if (limit_ns_ && now - sound_from_ns_ >= *limit_ns_) {
+    stop_at(sound_from_ns_ + *limit_ns_);
     return;
   }
-  // The song has come round when play enters an order at a row it already played
-  // there (after the last order, or through a jump); a loop inside a pattern has not.
-  uint64_t& played = rows_played_[player::SongPosition & 0xFF];
-  const uint64_t row = uint64_t{1} << (player::SongRow & 63);
-  if (order_started && (played & row) != 0 && !limit_ns_) {
-    stop_at(now);
-    return;
+  // The song has come round when play reaches a row it played before in the same
+  // order with the same pattern loops running: from there on it would play the same
+  // rows again. A pattern loop that goes back to its first row is not an end, as the
+  // loop's count differs on every pass.
+  if (!rows_played_.insert(row_state()).second && !limit_ns_) {
+    if (options_.loops != 0 && passes_ >= options_.loops) {
+      stop_at(now);
+      return;
+    }
+    // Once more (--loop): the rows of the next pass are new again.
+    ++passes_;
+    rows_played_.clear();
+    rows_played_.insert(row_state());
   }
-  played |= row;
   const int64_t at_ns = now - first_tick_ns_;
   if (keep_rows_) {
     rows_.push_back({at_ns, player::SongPosition, player::SongPattern, player::SongRow});
@@ -273,9 +321,9 @@ bool Song::advance(int64_t step_ns) {
   pc::charge_ns(step_ns);
   const pc::time_ns now = pc::now_ns();
   if (started_ && !stopped_) {
-    if (limit_ns_ && now - first_tick_ns_ >= *limit_ns_) {
-      stop_at(first_tick_ns_ + *limit_ns_);
-    } else if (now - first_tick_ns_ >= kLongestPlay_ns) {
+    if (limit_ns_ && now - sound_from_ns_ >= *limit_ns_) {
+      stop_at(sound_from_ns_ + *limit_ns_);
+    } else if (options_.loops != 0 && now - sound_from_ns_ >= kLongestPlay_ns) {
       err_ << "irvplay: stopped after an hour without the song coming round\n";
       stop_at(now);
     }
@@ -305,7 +353,7 @@ Measured measure_length(Song& song, int64_t max_ns) {
     if (host::stop_signalled()) break;
     if (song.started() && pc::now_ns() - song.first_tick_ns() > max_ns) break;
   }
-  if (song.stopped()) measured.length_ns = song.sound_until_ns() - song.first_tick_ns();
+  if (song.stopped()) measured.length_ns = song.sound_until_ns() - song.sound_from_ns();
   song.finish();
   return measured;
 }

@@ -4,13 +4,16 @@
 // both drive it. One Song plays at a time (the player calls back into it).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <vector>
 
+#include "irvplay/module_check.h"
 #include "irvplay/options.h"
 #include "platform/audio_out.h"
 
@@ -37,6 +40,9 @@ class Song {
   // the exit status, with the reason written to err. Rows go to trace (when not null)
   // as `SECONDS row ORDER PATTERN ROW`; keep_rows keeps them for take_rows().
   int start(std::ostream* trace, bool keep_rows);
+  // The same from an order other than --start: starts the song and plays it silently
+  // up to the first row of that order.
+  int start_at(int order, std::ostream* trace, bool keep_rows);
   // Moves virtual time on by step_ns. False once the song has stopped.
   bool advance(int64_t step_ns);
   // Ends the music (the timer back to normal).
@@ -45,6 +51,10 @@ class Song {
   bool started() const { return started_; }
   bool stopped() const { return stopped_; }
   pc::time_ns first_tick_ns() const { return first_tick_ns_; }
+  // Sound is wanted from here: the first tick, or the row a start order reached.
+  pc::time_ns sound_from_ns() const { return sound_from_ns_; }
+  // Still replaying silently towards the order --start asked for.
+  bool seeking() const { return seek_order_.has_value(); }
   // Sound is wanted up to here: now, or the stop time once stopped.
   pc::time_ns sound_until_ns() const;
   // The rows reached since the last call.
@@ -57,12 +67,14 @@ class Song {
  private:
   class PaddedCopy;
   static void on_row_tick(bool order_started);
-  void on_row(bool order_started);
+  void on_row();
   void stop_at(pc::time_ns at_ns);
 
   Options options_;
   std::filesystem::path path_;
   std::ostream& err_;
+  ModuleCheck check_;
+  std::string problem_;  // why the file cannot play, found before loading
   std::unique_ptr<PaddedCopy> copy_;
 
   std::ostream* trace_ = nullptr;
@@ -70,9 +82,16 @@ class Song {
   std::optional<int64_t> limit_ns_;
   bool started_ = false;
   pc::time_ns first_tick_ns_ = 0;
+  pc::time_ns sound_from_ns_ = 0;
+  std::optional<int> seek_order_;  // playing silently up to this order
+  int passes_ = 1;                 // the song's passes begun (--loop)
   bool stopped_ = false;
   pc::time_ns stop_ns_ = 0;
-  std::vector<uint64_t> rows_played_;  // bit r of entry o: row r of order o was played
+  // Order, row, and each channel's pattern-loop count and start: what decides the rows
+  // that follow.
+  using RowState = std::array<uint16_t, 10>;
+  static RowState row_state();
+  std::set<RowState> rows_played_;
   std::vector<RowEvent> rows_;
 };
 

@@ -64,16 +64,57 @@ extern "C" void on_suspend(int) {
 
 }  // namespace
 
-bool asks_to_stop(std::string_view typed) {
+std::vector<Key> keys_in(std::string_view typed) {
+  std::vector<Key> keys;
   for (size_t i = 0; i < typed.size(); ++i) {
     const char c = typed[i];
-    if (c == 'q' || c == 'Q') return true;
-    if (c == kEscape) {
-      // A key's escape sequence arrives in one piece: Esc followed by more that is
-      // not another Esc is a sequence, to be skipped with its letters.
-      if (i + 1 == typed.size() || typed[i + 1] == kEscape) return true;
-      while (i + 1 < typed.size() && typed[i + 1] != kEscape) ++i;
+    switch (c) {
+      case 'q':
+      case 'Q':
+        keys.push_back(Key::kQuit);
+        break;
+      case ' ':
+        keys.push_back(Key::kPause);
+        break;
+      case 'n':
+      case 'N':
+        keys.push_back(Key::kNextFile);
+        break;
+      case 'p':
+      case 'P':
+        keys.push_back(Key::kPreviousFile);
+        break;
+      case '+':
+      case '=':
+        keys.push_back(Key::kLouder);
+        break;
+      case '-':
+      case '_':
+        keys.push_back(Key::kSofter);
+        break;
+      default:
+        break;
     }
+    if (c != kEscape) continue;
+    // A key's escape sequence arrives in one piece: Esc followed by more that is not
+    // another Esc is a sequence, to be skipped with its letters.
+    if (i + 1 == typed.size() || typed[i + 1] == kEscape) {
+      keys.push_back(Key::kQuit);
+      continue;
+    }
+    const size_t start = i + 1;
+    while (i + 1 < typed.size() && typed[i + 1] != kEscape) ++i;
+    const std::string_view sequence = typed.substr(start, i + 1 - start);
+    // Left and Right: Esc [ D / Esc [ C, or Esc O D / Esc O C in application mode.
+    if (sequence == "[D" || sequence == "OD") keys.push_back(Key::kPreviousOrder);
+    if (sequence == "[C" || sequence == "OC") keys.push_back(Key::kNextOrder);
+  }
+  return keys;
+}
+
+bool asks_to_stop(std::string_view typed) {
+  for (const Key key : keys_in(typed)) {
+    if (key == Key::kQuit) return true;
   }
   return false;
 }
@@ -107,20 +148,28 @@ bool KeyboardTerminal::resumed() {
 }
 
 bool KeyboardTerminal::wait_for_stop_key(int wait_ms) {
+  for (const Key key : wait_for_keys(wait_ms)) {
+    if (key == Key::kQuit) return true;
+  }
+  return false;
+}
+
+std::vector<Key> KeyboardTerminal::wait_for_keys(int wait_ms) {
   if (!reading_) {
     ::poll(nullptr, 0, wait_ms);
-    return false;
+    return {};
   }
   pollfd in{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&in, 1, wait_ms) <= 0) return false;
+  if (::poll(&in, 1, wait_ms) <= 0) return {};
   if ((in.revents & POLLIN) == 0) {
     reading_ = false;  // hung up: nothing more will come
-    return false;
+    return {};
   }
   char typed[64];
   const ssize_t n = ::read(STDIN_FILENO, typed, sizeof typed);
   if (n < 0 && errno != EINTR && errno != EAGAIN) reading_ = false;
-  return n > 0 && asks_to_stop(std::string_view(typed, static_cast<size_t>(n)));
+  if (n <= 0) return {};
+  return keys_in(std::string_view(typed, static_cast<size_t>(n)));
 }
 
 int terminal_columns(int fd) {

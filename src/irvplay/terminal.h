@@ -4,11 +4,28 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace irvplay {
 
-// True when the bytes read from the terminal hold a key that stops play: q, Q, or
-// Esc on its own (not the start of an arrow key's or function key's sequence).
+// What a key asks of the player.
+enum class Key {
+  kQuit,
+  kPause,
+  kPreviousOrder,
+  kNextOrder,
+  kNextFile,
+  kPreviousFile,
+  kLouder,
+  kSofter
+};
+
+// The keys in the bytes read from the terminal: q, Q or Esc on its own (not the start
+// of an arrow key's or function key's sequence) quit; Space pauses; Left and Right;
+// n and p; + (or =) and -. Other keys and sequences are skipped.
+std::vector<Key> keys_in(std::string_view typed);
+
+// True when the bytes hold a key that stops play.
 bool asks_to_stop(std::string_view typed);
 
 class KeyboardTerminal {
@@ -23,6 +40,8 @@ class KeyboardTerminal {
   // Sleeps up to wait_ms, waking early when keys come; true when one of them stops
   // play. Without a terminal it only sleeps.
   bool wait_for_stop_key(int wait_ms);
+  // Sleeps up to wait_ms, waking early when keys come; the keys typed.
+  std::vector<Key> wait_for_keys(int wait_ms);
   // True once after the program was suspended and went on (Ctrl+Z, then fg): the
   // terminal is taken over again and what was on it may need drawing again.
   bool resumed();

@@ -58,10 +58,12 @@ bool HeapStore(pc::FileHandle f, const SampleHeader& h, SampleInfo& s) {
     pc::read_or_fail(f, data, kept);
     s.sampleData = data;
     s.length = static_cast<uint16_t>(kept);
+    s.dataLength = static_cast<uint16_t>(kept);
     if (h.length > kept) pc::seek_or_fail(f, pc::dos_file_position(f) + (h.length - kept));
   } else {
     s.sampleData = kSilence;
     s.length = 1;
+    s.dataLength = 0;
   }
   // A loop is cut at the end of the data; one that starts past the data is dropped.
   const uint32_t loopStart = std::min(h.loopStart, kept);

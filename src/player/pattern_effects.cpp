@@ -46,10 +46,16 @@ void Vibrate(ChannelState& c) {
   c.vibratoPos = (c.vibratoPos + c.vibratoSpeed) & 63;
 }
 
-// Down by y when only y is set, else up by x; held within 0..64.
+// Each slide clamps only in the direction it moves: down stops at 0, up (even by 0)
+// at 64. A volume set above 64 therefore slides down from where it is.
+int16_t SlideDown(int16_t volume, uint8_t by) {
+  return static_cast<int16_t>(volume - by < 0 ? 0 : volume - by);
+}
+
+// Down by y when only y is set, else up by x.
 void VolumeSlide(ChannelState& c, uint8_t x, uint8_t y) {
   if (y != 0 && x == 0) {
-    c.volume = ClampVolume(c.volume - y);
+    c.volume = SlideDown(c.volume, y);
   } else {
     c.volume = static_cast<int16_t>(c.volume + x > kMaxVolume ? kMaxVolume : c.volume + x);
   }
@@ -185,7 +191,7 @@ void FineVolumeUp(ChannelState& c, uint8_t y) {
 
 // EBy
 void FineVolumeDown(ChannelState& c, uint8_t y) {
-  c.volume = ClampVolume(c.volume - y);
+  c.volume = SlideDown(c.volume, y);
 }
 
 // ECy

@@ -42,6 +42,7 @@ struct SampleInfo {
   // when the sample has no data.
   const int8_t* sampleData;
   uint32_t dramStart, dramLoopStart, dramEnd;  // UltraSound memory addresses
+  uint16_t dataLength;  // bytes in sampleData (beyond a loop's end too); 0 without data
 };
 
 struct ChannelState {
@@ -64,6 +65,7 @@ struct ChannelState {
   uint16_t vibratoSpeed, vibratoDepth, tremoloSpeed, tremoloDepth;
   uint16_t loopRow;
   int16_t loopCount;
+  uint16_t dataLength;  // bytes in sampleData: the mixer reads silence from here on
 };
 
 // Two parallel arrays indexed by period: the 16.16 step per output sample.

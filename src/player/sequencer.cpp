@@ -17,11 +17,14 @@ const PatternCell* CurrentRowCells() {
   return pattern + state.RowOffset / sizeof(PatternCell);
 }
 
-// The next order of the song: after the last one (or a jump past it) comes order 0.
+// The next order of the song: after the last one comes order 0. Only arriving at
+// SongLength itself counts as the end, so a jump beyond it plays on from there
+// through the order table. Past entry 127 there is no order left: play goes back to
+// order 0 as at the song's end.
 void StartNextOrder() {
   ++SongPosition;
-  if (SongPosition >= state.SongLength) SongPosition = 0;
-  SongPattern = state.OrderTable[SongPosition % kOrderEntries];
+  if (SongPosition == state.SongLength || SongPosition >= kOrderEntries) SongPosition = 0;
+  SongPattern = state.OrderTable[SongPosition];
   pc::trace("order", {SongPosition, SongPattern});
 }
 
@@ -52,6 +55,7 @@ void MixerStrikeNote(int ch) {
   c.pos = 0;
   c.endPos = s.length;
   c.sampleData = s.sampleData;
+  c.dataLength = s.dataLength;
   SetStep(c, c.period);
 }
 
@@ -158,6 +162,7 @@ void ResetPlayback() {
     c.volume = 0;
     c.mixVolume = 0;
     c.sampleData = kSilence;
+    c.dataLength = 0;
     c.pos = 0;
     c.endPos = 0xFFFF;
     c.loopCount = -1;

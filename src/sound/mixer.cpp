@@ -13,12 +13,14 @@ namespace {
 constexpr uint16_t kPicCommand = 0x20;
 constexpr uint8_t kEndOfInterrupt = 0x20;
 
-// Mixes channel `ch` into `sum` and advances it. A position at or past the end of the
-// sample (set by the sample-offset effect) reads as silence before SampleEnd takes over.
+// Mixes channel `ch` into `sum` and advances it. A position at or past endPos (a sample
+// offset, the loop start of a sample that tone portamento switched to) is mixed once
+// before SampleEnd takes over: from the sample's data while the data reaches that
+// far (a loop may end before the data does), as silence beyond the data.
 template <int ch>
 inline void MixChannel(uint16_t& sum) {
   player::ChannelState& c = player::state.Channels[ch];
-  const int8_t value = c.pos < c.endPos ? c.sampleData[c.pos] : 0;
+  const int8_t value = c.pos < c.dataLength ? c.sampleData[c.pos] : 0;
   sum = static_cast<uint16_t>(sum + value * static_cast<int8_t>(c.mixVolume & 0xFF));
   const uint32_t position = ((static_cast<uint32_t>(c.pos) << 16) | c.posFrac) +
                             ((static_cast<uint32_t>(c.stepInt) << 16) | c.stepFrac);

@@ -1,0 +1,83 @@
+#include "irvplay/info.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "irvplay/progress.h"
+#include "irvplay/song.h"
+#include "player/player_state.h"
+
+namespace irvplay {
+
+namespace {
+
+constexpr int64_t kLongestMeasured_ns = 3600LL * 1'000'000'000;
+constexpr size_t kTitleBytes = 20;
+constexpr size_t kNameBytes = 22;
+constexpr size_t kSampleHeaderBytes = 30;
+
+// Text of a fixed field: up to the first zero byte, other unprintable bytes as '.'.
+std::string field_text(const std::vector<char>& bytes, size_t at, size_t size) {
+  std::string text;
+  for (size_t i = at; i < at + size && i < bytes.size() && bytes[i] != '\0'; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    text += c < 0x20 || c == 0x7F ? '.' : static_cast<char>(c);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The finetune byte as the signed value it stands for: 8..15 are -8..-1.
+int signed_finetune(uint8_t finetune) {
+  return finetune < 8 ? finetune : finetune - 16;
+}
+
+}  // namespace
+
+int print_info(const std::string& file, const Options& options, std::ostream& out,
+               std::ostream& err) {
+  Options one = options;
+  one.file = file;
+  one.loops = 1;
+  one.start_order = 0;
+  one.seconds.reset();
+  Song song(one, err);
+  const Measured measured = measure_length(song, kLongestMeasured_ns);
+  if (measured.status != 0) return measured.status;
+
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  const player::PlayerState& m = player::state;
+  const std::string format =
+      m.SampleCount == 31 ? std::string(bytes.data() + 1080, 4) : "15 samples";
+  out << "file:      " << file << "\n"
+      << "title:     " << field_text(bytes, 0, kTitleBytes) << "\n"
+      << "format:    " << format << "\n"
+      << "orders:    " << int{m.SongLength} << "\n"
+      << "patterns:  " << m.MaxPattern + 1 << "\n"
+      << "length:    "
+      << (measured.length_ns ? format_clock(*measured.length_ns) : std::string("over an hour"))
+      << "\n"
+      << "samples:\n"
+      << "   #  name                    length   loop start  loop length  volume  finetune\n";
+  for (int i = 0; i < m.SampleCount; ++i) {
+    const player::SampleInfo& s = m.Samples[i];
+    const std::string name = field_text(bytes, kTitleBytes + kSampleHeaderBytes * i, kNameBytes);
+    if (name.empty() && s.dataLength == 0) continue;
+    char line[160];
+    if (s.looped != 0) {
+      std::snprintf(line, sizeof line, "  %2d  %-22s  %6u  %11u  %11u  %6u  %8d\n", i + 1,
+                    name.c_str(), s.dataLength, s.loopStart, s.loopLength, s.volume,
+                    signed_finetune(s.finetune));
+    } else {
+      std::snprintf(line, sizeof line, "  %2d  %-22s  %6u  %11s  %11s  %6u  %8d\n", i + 1,
+                    name.c_str(), s.dataLength, "-", "-", s.volume, signed_finetune(s.finetune));
+    }
+    out << line;
+  }
+  return 0;
+}
+
+}  // namespace irvplay
