@@ -166,7 +166,8 @@ std::vector<ScriptKey> load_key_script(const Options& options) {
   std::ifstream file(*options.keys_file, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
-  if (!file) throw UsageError("cannot read key file " + quoted(*options.keys_file));
+  if (!file)
+    throw UsageError("cannot read key file " + quoted(std::string_view(*options.keys_file)));
   return parse_key_script(text.str());
 }
 
