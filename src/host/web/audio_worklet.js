@@ -7,7 +7,9 @@ class IrvSpeakers extends AudioWorkletProcessor {
     this.blocks = [];
     this.offset = 0;  // frames of blocks[0] already played
     this.played = 0;
-    this.underruns = 0;
+    this.underruns = 0;  // times the sound ran dry
+    this.dryBlocks = 0;  // render quanta it was dry for
+    this.dry = false;
     this.peak = 0;
     this.started = false;
     this.ticks = 0;
@@ -39,12 +41,19 @@ class IrvSpeakers extends AudioWorkletProcessor {
       }
     }
     this.played += i;
+    if (i === left.length) this.dry = false;
     if (i < left.length) {
-      if (this.started) ++this.underruns;
+      if (this.started) {
+        if (!this.dry) ++this.underruns;
+        ++this.dryBlocks;
+        this.dry = true;
+      }
       for (; i < left.length; ++i) { left[i] = 0; right[i] = 0; }
     }
     if (++this.ticks % 4 === 0) {
-      this.port.postMessage({ played: this.played, underruns: this.underruns, peak: this.peak });
+      this.port.postMessage({
+        played: this.played, underruns: this.underruns, dryBlocks: this.dryBlocks, peak: this.peak,
+      });
     }
     return true;
   }

@@ -33,7 +33,7 @@
   const kept = new Map();
 
   const stats = window.irvStats = {
-    presented: 0, firstFrameMs: null, sentFrames: 0, playedFrames: 0, underruns: 0, peak: 0,
+    presented: 0, retraces: 0, firstFrameMs: null, dryBlocks: 0, sentFrames: 0, playedFrames: 0, underruns: 0, peak: 0,
     audio: 'off',
   };
   window.irvTrace = [];
@@ -71,6 +71,7 @@
       kept.set(index, { width: pixels.width, height: pixels.height, rgba: toBase64(pixels.data) });
     },
     play(samples) {
+      ++stats.retraces;
       const frames = samples.length / 2;
       if (frames === 0) return;
       sentFrames += frames;
@@ -161,7 +162,10 @@
       node.port.onmessage = (event) => {
         playedFrames = event.data.played;
         stats.playedFrames = playedFrames;
-        if (!window.irvDone) stats.underruns = event.data.underruns;
+        if (!window.irvDone && !paused) {
+          stats.underruns = event.data.underruns;
+          stats.dryBlocks = event.data.dryBlocks;
+        }
         stats.peak = event.data.peak;
       };
       node.connect(ctx.destination);
