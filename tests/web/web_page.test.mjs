@@ -163,8 +163,8 @@ test('live page: after a click and the Sound Blaster answers it plays sound and 
     await page.waitForFunction('window.irvStats.readyMs !== undefined', { timeout: 60000 });
     assert.equal(await page.evaluate(() => window.irvStats.presented), 0, 'waits for the click');
     await page.click('#overlay');
-    await page.waitForFunction('window.irvStats.presented > 0', { timeout: 20000 });
-    await new Promise((r) => setTimeout(r, 1600));
+    await page.waitForFunction('window.irvTrace.some((l) => / mode 3$/.test(l))', { timeout: 20000 });
+    await new Promise((r) => setTimeout(r, 500));
     for (const key of ['Enter', '$', '2', '2', '0', 'Enter', '5', 'Enter', '1', 'Enter']) {
       await page.keyboard.press(key);
       await new Promise((r) => setTimeout(r, 60));
@@ -178,6 +178,7 @@ test('live page: after a click and the Sound Blaster answers it plays sound and 
       return h;
     });
     const before = await page.evaluate(() => ({ ...window.irvStats }));
+    const started = Date.now();
     const hashes = new Set();
     for (let i = 0; i < 10; ++i) {
       hashes.add(await canvasHash());
@@ -188,9 +189,32 @@ test('live page: after a click and the Sound Blaster answers it plays sound and 
     assert.ok(afterwards.peak > 0.01, `the worklet got sound, not silence (peak ${afterwards.peak})`);
     assert.ok(afterwards.playedFrames > before.playedFrames, 'the worklet plays');
     assert.ok(hashes.size > 1, 'the picture moves');
-    const frames = afterwards.presented - before.presented;
-    console.log(`# live: ${frames} pictures drawn in 3 s, underruns ${afterwards.underruns}, ` +
-                `played ${(afterwards.playedFrames / 48000).toFixed(1)} s of sound`);
+    const seconds = (Date.now() - started) / 1000;
+    const rate = (afterwards.retraces - before.retraces) / seconds;
+    console.log(`# live: ${rate.toFixed(1)} frames a second, ` +
+                `${afterwards.presented - before.presented} pictures drawn in ${seconds.toFixed(1)} s, ` +
+                `underruns ${afterwards.underruns}, played ${(afterwards.playedFrames / 48000).toFixed(1)} s`);
+  } finally {
+    await page.close();
+  }
+});
+
+test('live page: Alt + digits compose a code (32, a space: the setup screen goes on without sound)', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.goto(server.url);
+    await page.waitForFunction('window.irvStats.readyMs !== undefined', { timeout: 60000 });
+    await page.click('#overlay');
+    // The setup screen (its text mode) waits for its key.
+    await page.waitForFunction('window.irvTrace.some((l) => / mode 3$/.test(l))', { timeout: 20000 });
+    await new Promise((r) => setTimeout(r, 500));
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Digit3');
+    await page.keyboard.press('Numpad2');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction('window.irvTrace.some((l) => / scene 1$/.test(l))', { timeout: 20000 });
+    const stats = await page.evaluate(() => window.irvStats);
+    assert.ok(stats.peak < 0.01, `no sound card chosen, no sound (peak ${stats.peak})`);
   } finally {
     await page.close();
   }
