@@ -100,10 +100,9 @@ async function pageRun(keys, until, frames) {
 for (const c of kCases) {
   test(`deterministic page equals the headless host: ${c.name}`, async () => {
     const frameNumbers = Object.keys(c.frames).map(Number);
-    const [native, web] = await Promise.all([
-      nativeRun(c.keys, c.until),
-      pageRun(c.keys, c.until, frameNumbers),
-    ]);
+    // One after the other, so that the page's speed is its own.
+    const web = await pageRun(c.keys, c.until, frameNumbers);
+    const native = await nativeRun(c.keys, c.until);
     try {
       assert.ok(native.trace.some((line) => / (scene|exit|halt) /.test(line)), 'native trace');
       assert.deepEqual(web.trace, native.trace);

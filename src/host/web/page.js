@@ -18,7 +18,8 @@
   const params = new URLSearchParams(location.search);
   const deterministic = params.has('keys') || params.has('until');
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d');
+  // The tests read the canvas back often in the deterministic mode.
+  const context = canvas.getContext('2d', { willReadFrequently: deterministic });
   const overlay = document.getElementById('overlay');
   const status = document.getElementById('status');
   const pauseButton = document.getElementById('pause');
@@ -203,6 +204,7 @@
     status.textContent = deterministic ? 'running (deterministic)' : 'running';
     pauseButton.disabled = deterministic;
     wallStart = performance.now();
+    stats.startMs = wallStart;
     window.Module.callMain(args);
   }
 
