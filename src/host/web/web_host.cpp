@@ -1,5 +1,7 @@
 #include "host/web/web_host.h"
 
+#include <iterator>
+
 #include "host/web/page_bridge.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"

@@ -3,6 +3,7 @@
 // --keep-frames LIST); the data folder is the one built into the page.
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
