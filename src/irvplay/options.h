@@ -16,6 +16,7 @@ struct Options {
   std::optional<uint16_t> port;  // the device's default when not given
   uint16_t rate_hz = 15000;
   std::string wav_path;  // "" without --wav
+  bool force = false;    // --force: --wav may replace an existing file
   std::optional<double> seconds;
   bool trace_rows = false;
   bool help = false;

@@ -3,6 +3,9 @@
 #include <optional>
 
 #include "host/capture/level_sampler.h"
+#include "host/capture/output_file.h"
+#include "host/quoted_text.h"
+#include "host/stop_signals.h"
 #include "host/usage_error.h"
 #include "irvplay/options.h"
 #include "irvplay/song.h"
@@ -30,7 +33,7 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   std::optional<LevelSampler> sampler;
   std::vector<uint8_t> samples;
   bool playing = true;
-  while (playing) {
+  while (playing && !host::stop_signalled()) {
     playing = song.advance(kStep_ns);
     if (song.started()) {
       if (!sampler) {
@@ -42,8 +45,10 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   }
   const uint32_t period_ticks = pc::machine().device<pc::Pit>()->period_ticks();  // before finish() resets the timer
   song.finish();
+  // Stopped by a signal: no file is written (the module's padded copy goes with song).
+  if (host::stop_signalled()) return 128 + host::stop_signal_number();
   if (!host::write_levels_wav(options.wav_path, period_ticks, samples)) {
-    err << "irvplay: cannot write " << options.wav_path << "\n";
+    err << "irvplay: cannot write " << host::quoted_text(options.wav_path) << "\n";
     return host::kHostFailureStatus;
   }
   return 0;
@@ -63,7 +68,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     out << usage_text();
     return 0;
   }
-  if (!options.wav_path.empty()) return render_wav(options, out, err);
+  if (!options.wav_path.empty()) {
+    // Refused before anything is read: the module itself, or a file that exists.
+    if (const std::string refusal =
+            host::output_refusal("WAV file", options.wav_path, options.force, {options.file});
+        !refusal.empty()) {
+      err << "irvplay: " << refusal << "\n";
+      return host::kHostFailureStatus;
+    }
+    host::install_stop_signals();
+    return render_wav(options, out, err);
+  }
 #ifdef IRV_WINDOW
   return play_live(options, out, err);
 #else
