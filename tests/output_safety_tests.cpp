@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,7 +80,7 @@ class OutputTest : public ::testing::Test {
 
 // Ctrl+C from the terminal (SIGINT to the whole job, ffmpeg included) or SIGTERM to it,
 // while the demo is being rendered to a video: the run ends within seconds with the
-// signal's status, the video finished or gone, the other outputs not replaced.
+// signal's status, the video finished or gone, the sound never cut short.
 TEST_F(OutputTest, SignalsEndAVideoRenderPromptly) {
   if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const struct {
@@ -115,7 +116,16 @@ TEST_F(OutputTest, SignalsEndAVideoRenderPromptly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     const fs::path video = dir_ / c.video;
     EXPECT_TRUE(!fs::exists(video) || playable(video)) << video;
-    EXPECT_EQ(read_file(dir_ / "OUT.wav"), "kept");
+    // The sound is kept as it was, or replaced by the whole record of the run (which
+    // ended through the program's exit chain), never cut short.
+    const std::string wav = read_file(dir_ / "OUT.wav");
+    if (wav != "kept") {
+      ASSERT_GE(wav.size(), 44u);
+      EXPECT_EQ(wav.substr(0, 4), "RIFF");
+      uint32_t riff_bytes = 0;
+      std::memcpy(&riff_bytes, wav.data() + 4, 4);
+      EXPECT_EQ(riff_bytes + 8, wav.size());
+    }
     // ffmpeg may take a moment to notice its input is gone.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});

@@ -134,13 +134,10 @@ std::string Capture::stop_video() {
 }
 
 std::string Capture::finish() {
-  if (stop_signalled()) {
-    // Stopped by a signal: no output is finished, and none is left half-written.
-    video_.abandon();
-    wav_.abandon();
-    trace_.abandon();
-    return error_;
-  }
+  // Stopped by a signal: the program has run its exit chain, so the trace and the sound
+  // are whole records of the run and are kept; the video, no longer fed since the
+  // signal, is dropped rather than left cut short.
+  if (stop_signalled()) video_.abandon();
   drain_audio();
   std::string error = error_;
   if (video_.is_open()) {

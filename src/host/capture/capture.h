@@ -48,7 +48,7 @@ class Capture {
   bool failed() const;
 
   // After the program ended: the last sound, files closed and given their names. ""
-  // or what failed. After a stop signal no output is kept.
+  // or what failed. After a stop signal the video is dropped.
   std::string finish();
 
  private:
