@@ -21,10 +21,10 @@ extern char** environ;
 namespace testutil {
 
 struct ChildSetup {
-  std::filesystem::path dir;                // working folder; stdout.txt, stderr.txt go there
-  std::vector<std::string> unset_env;       // variables removed
-  std::vector<std::string> set_env;         // "NAME=VALUE"
-  std::optional<rlim_t> file_limit_bytes;   // RLIMIT_FSIZE, a full disk for one process tree
+  std::filesystem::path dir;               // working folder; stdout.txt, stderr.txt go there
+  std::vector<std::string> unset_env;      // variables removed
+  std::vector<std::string> set_env;        // "NAME=VALUE"
+  std::optional<rlim_t> file_limit_bytes;  // RLIMIT_FSIZE, a full disk for one process tree
 };
 
 class ChildProcess {
@@ -105,8 +105,8 @@ class SmallDisk {
   SmallDisk(const std::filesystem::path& dir, size_t bytes) : dir_(dir), bytes_(bytes) {
     std::filesystem::create_directories(dir_);
     const std::string options = "size=" + std::to_string(bytes);
-    const std::string command = "mount -t tmpfs -o " + options + " tmpfs '" + dir_.string() +
-                                "' 2>/dev/null";
+    const std::string command =
+        "mount -t tmpfs -o " + options + " tmpfs '" + dir_.string() + "' 2>/dev/null";
     mounted_ = ::geteuid() == 0 && std::system(command.c_str()) == 0;
   }
   ~SmallDisk() {

@@ -17,6 +17,7 @@
 #include "host/capture/output_file.h"
 #include "host/capture/video_export.h"
 #include "host/quoted_text.h"
+#include "host/render_progress.h"
 #include "process_helpers.h"
 
 namespace {
@@ -52,8 +53,10 @@ bool have_ffmpeg() {
 
 // True when ffprobe reads a video stream from the file.
 bool playable(const fs::path& file) {
-  const std::string command = "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
-                              "-of csv=p=0 '" + file.string() + "' 2>/dev/null | grep -q .";
+  const std::string command =
+      "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name "
+      "-of csv=p=0 '" +
+      file.string() + "' 2>/dev/null | grep -q .";
   return std::system(command.c_str()) == 0;
 }
 
@@ -216,7 +219,8 @@ TEST_F(OutputTest, OutputsOntoInputsAreRefused) {
     std::vector<std::string> args;
     fs::path untouched;
   } cases[] = {
-      {"irvplay --wav onto its module", {kIrvplay, "song.mod", "--wav", "song.mod", "--force"},
+      {"irvplay --wav onto its module",
+       {kIrvplay, "song.mod", "--wav", "song.mod", "--force"},
        module},
       {"ironvalve --wav into the data folder",
        {kIronvalve, "--data", "data", "--headless", "--until", "0.2", "--wav", "data/x.wav",
@@ -311,5 +315,57 @@ TEST_F(OutputTest, MessagesQuoteNamesSafely) {
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
   }
 }
+
+namespace progress_tests {
+
+TEST(RenderProgress, LineShowsDoneExpectedWallAndSpeedWithinTheWidth) {
+  const struct {
+    pc::time_ns done_ns, expected_ns;
+    double wall_s;
+    int columns;
+    std::string has;
+  } cases[] = {
+      {30'000'000'000, 120'000'000'000, 15.0, 80, "0:30 / 2:00  wall 0:15  2.0x"},
+      {60'000'000'000, 120'000'000'000, 30.0, 80, "[####################....................]"},
+      {130'000'000'000, 120'000'000'000, 60.0, 80, "[########################################]"},
+      {5'000'000'000, 0, 10.0, 80, "0:05  wall 0:10  0.5x"},
+      {3'725'000'000'000, 4'000'000'000'000, 100.0, 80, "1:02:05 / 1:06:40"},
+      {30'000'000'000, 120'000'000'000, 15.0, 30, "0:30 / 2:00"},
+  };
+  for (const auto& c : cases) {
+    const std::string line =
+        host::render_progress_line(c.done_ns, c.expected_ns, c.wall_s, c.columns);
+    EXPECT_NE(line.find(c.has), std::string::npos) << line;
+    EXPECT_LT(line.size(), static_cast<size_t>(c.columns)) << line;
+  }
+}
+
+// The bar goes to standard error only when that is a terminal.
+TEST(RenderProgress, ShownOnATerminalOnly) {
+  if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("irv_progress_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string args = "--data '" + std::string(IRV_DATA_DIR) +
+                           "' --headless --until 3 --video '" + (dir / "a.mkv").string() + "'";
+  // A terminal through script(1), when it is there.
+  if (std::system("script --version >/dev/null 2>&1") == 0) {
+    const std::string command = "script -qec \"'" + kIronvalve + "' " + args + "\" /dev/null > '" +
+                                (dir / "tty.txt").string() + "' 2>&1 </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string tty = read_file(dir / "tty.txt");
+    EXPECT_NE(tty.find("wall "), std::string::npos) << tty;
+    EXPECT_NE(tty.find(" / 0:03"), std::string::npos) << tty;
+  }
+  fs::remove(dir / "a.mkv");
+  const std::string plain = "'" + kIronvalve + "' " + args + " 2>'" + (dir / "err.txt").string() +
+                            "' >/dev/null </dev/null";
+  EXPECT_EQ(std::system(plain.c_str()), 0);
+  EXPECT_EQ(read_file(dir / "err.txt"), "");
+  fs::remove_all(dir);
+}
+
+}  // namespace progress_tests
 
 }  // namespace

@@ -47,7 +47,8 @@ std::string render_progress_line(pc::time_ns done_ns, pc::time_ns expected_ns, d
   figures += "  wall " + clock_text(wall_s) + "  " + speed;
   const int width = (columns > 0 ? columns : kDefaultColumns) - 1;
   const int room = width - static_cast<int>(figures.size()) - 3;  // "[" "]" " "
-  if (expected_ns <= 0 || room < 10) return figures.substr(0, static_cast<size_t>(std::max(width, 0)));
+  if (expected_ns <= 0 || room < 10)
+    return figures.substr(0, static_cast<size_t>(std::max(width, 0)));
   const int bar = std::min(room, kMaxBarWidth);
   const double part = std::clamp(done_s / expected_s, 0.0, 1.0);
   const int filled = static_cast<int>(part * bar);

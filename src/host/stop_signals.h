@@ -1,4 +1,5 @@
-// Ctrl+C, SIGTERM, SIGHUP and SIGQUIT: noted, so the host can end the program through its exit chain.
+// Ctrl+C, SIGTERM, SIGHUP and SIGQUIT: noted, so the host can end the program through its exit
+// chain.
 #pragma once
 
 namespace host {

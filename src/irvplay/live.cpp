@@ -11,9 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include "host/quoted_text.h"
 #include "host/speaker_mix.h"
 #include "host/speakers/sdl_audio.h"
-#include "host/quoted_text.h"
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
 #include "irvplay/progress.h"

@@ -21,7 +21,8 @@ uint16_t parse_port(const std::string& text) {
   if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) digits = digits.substr(2);
   if (digits.empty() || digits.size() > 4 ||
       digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-    throw host::UsageError("--port takes a hexadecimal port such as 220, not " + host::quoted_text(text));
+    throw host::UsageError("--port takes a hexadecimal port such as 220, not " +
+                           host::quoted_text(text));
   }
   const auto port = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
   if (port == 0) throw host::UsageError("--port 0 is not a port");
@@ -46,7 +47,8 @@ double parse_seconds(const std::string& text) {
   const double seconds = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds <= 0 ||
       seconds > kMaxSeconds) {
-    throw host::UsageError("--seconds takes a positive number of seconds, not " + host::quoted_text(text));
+    throw host::UsageError("--seconds takes a positive number of seconds, not " +
+                           host::quoted_text(text));
   }
   return seconds;
 }

@@ -38,12 +38,14 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
     if (song.started()) {
       if (!sampler) {
         // From the first tick on, the timer counts the period the music set.
-        sampler.emplace(song.first_tick_ns(), pc::machine().device<pc::Pit>()->period_ticks(), source->level);
+        sampler.emplace(song.first_tick_ns(), pc::machine().device<pc::Pit>()->period_ticks(),
+                        source->level);
       }
       sampler->take(*source, song.sound_until_ns(), samples);
     }
   }
-  const uint32_t period_ticks = pc::machine().device<pc::Pit>()->period_ticks();  // before finish() resets the timer
+  const uint32_t period_ticks =
+      pc::machine().device<pc::Pit>()->period_ticks();  // before finish() resets the timer
   song.finish();
   // Stopped by a signal: no file is written (the module's padded copy goes with song).
   if (host::stop_signalled()) return 128 + host::stop_signal_number();

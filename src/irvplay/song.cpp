@@ -150,12 +150,13 @@ int Song::start(std::ostream* trace, bool keep_rows) {
   }
   try {
     if (!player::LoadModule(name())) {
-      err_ << "irvplay: " << host::quoted_text(options_.file) << ": " << refusal_reason(path_) << "\n";
+      err_ << "irvplay: " << host::quoted_text(options_.file) << ": " << refusal_reason(path_)
+           << "\n";
       return kRefused;
     }
   } catch (const pc::ProgramEnd& end) {
-    err_ << "irvplay: " << host::quoted_text(options_.file) << ": the file is cut short (run-time error " << end.code
-         << ")\n";
+    err_ << "irvplay: " << host::quoted_text(options_.file)
+         << ": the file is cut short (run-time error " << end.code << ")\n";
     return kRefused;
   }
 

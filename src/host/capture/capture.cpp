@@ -16,8 +16,7 @@ Capture::Capture(const Options& options, bool want_audio)
 std::string Capture::open() {
   const std::vector<std::string> data_dirs = {options_.data_dir};
   const auto refusal = [&](const std::string& what, const std::string& path) {
-    return path.empty() ? std::string()
-                        : output_refusal(what, path, options_.force, {}, data_dirs);
+    return path.empty() ? std::string() : output_refusal(what, path, options_.force, {}, data_dirs);
   };
   for (const std::string& error :
        {refusal("trace file", options_.trace_path == "-" ? "" : options_.trace_path),

@@ -51,7 +51,7 @@ void track_temp_file(const std::string& path) {
   for (auto& slot : g_tracked) {
     if (slot[0] == '\0') {
       std::memcpy(slot.data() + 1, path.c_str() + 1, path.size());  // the rest first,
-      slot[0] = path[0];                                              // then in use
+      slot[0] = path[0];                                            // then in use
       return;
     }
   }
