@@ -279,6 +279,19 @@ TEST_F(OutputTest, NoDisplayFallbackPicksAFreeName) {
   EXPECT_NE(err().find("ironvalve-2.mp4"), std::string::npos) << err();
 }
 
+// Without an audio device, irvplay's one line is all: the audio library's back ends
+// print their own diagnostics (ALSA: "cannot find card") unless kept quiet.
+TEST_F(OutputTest, NoAudioDeviceIsOneLine) {
+  if (std::system("test -e /dev/snd/controlC0") == 0) GTEST_SKIP() << "a sound card exists";
+  fs::copy_file(fs::path(IRV_DATA_DIR) / "irvsong.mod", dir_ / "song.mod");
+  ChildProcess run({kIrvplay, "song.mod", "--seconds", "1"},
+                   {.dir = dir_, .set_env = {"SDL_AUDIODRIVER=alsa"}});
+  EXPECT_EQ(run.wait_for(60000ms), std::optional<int>(1)) << err();
+  const std::string text = err();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_EQ(text.rfind("irvplay: cannot play to the speakers", 0), 0u) << text;
+}
+
 TEST(QuotedText, EscapesWhatCouldUpsetATerminal) {
   const struct {
     std::string in, out;
