@@ -403,7 +403,7 @@ class PtyRun {
 // How each way of stopping ends: the status, the line left on the terminal, and the
 // terminal given back as it was (it is taken over while playing).
 TEST_F(IrvplayLiveRun, OnATerminalShowsProgressAndStopsOnKeysAndSignals) {
-  enum class Stop { kNone, kKeys, kSigterm };
+  enum class Stop { kNone, kKeys, kSignal };
   const struct {
     const char* what;
     std::vector<std::string> args;
@@ -411,12 +411,16 @@ TEST_F(IrvplayLiveRun, OnATerminalShowsProgressAndStopsOnKeysAndSignals) {
     std::string keys;
     int status;
     std::string shown;  // on the last progress line
+    int signal_number = 0;
   } cases[] = {
       {"song ends", {"--seconds", "1"}, Stop::kNone, "", 0, "0:01 / 0:01"},
       {"q", {}, Stop::kKeys, "q", 0, " / 0:15"},  // the length: 2 orders of 7.6 s
       {"Esc", {"--seconds", "30"}, Stop::kKeys, "\x1b", 0, " / 0:30"},
       {"Ctrl+C", {"--seconds", "30"}, Stop::kKeys, "\x03", 130, " / 0:30"},
-      {"SIGTERM", {"--seconds", "30"}, Stop::kSigterm, "", 143, " / 0:30"},
+      {"SIGTERM", {"--seconds", "30"}, Stop::kSignal, "", 143, " / 0:30", SIGTERM},
+      // The terminal hung up, or Ctrl+\ typed: the same orderly way out.
+      {"SIGHUP", {"--seconds", "30"}, Stop::kSignal, "", 129, " / 0:30", SIGHUP},
+      {"Ctrl+\\", {"--seconds", "30"}, Stop::kKeys, "\x1c", 131, " / 0:30"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -427,7 +431,7 @@ TEST_F(IrvplayLiveRun, OnATerminalShowsProgressAndStopsOnKeysAndSignals) {
     ASSERT_TRUE(run.read_until("order 0/2  pattern  0  row  1  live.mod")) << run.output();
     EXPECT_EQ(run.local_flags() & (ICANON | ECHO), 0u);
     if (c.stop == Stop::kKeys) run.type(c.keys);
-    if (c.stop == Stop::kSigterm) ::kill(run.pid(), SIGTERM);
+    if (c.stop == Stop::kSignal) ::kill(run.pid(), c.signal_number);
     EXPECT_EQ(run.wait(), c.status) << run.output();
     EXPECT_EQ(run.local_flags() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
     // One line, rewritten in place ("\r" LINE clear-to-end), ended for the shell's
@@ -484,6 +488,33 @@ TEST_F(IrvplayLiveRun, SeveralFilesPlayInTurn) {
   ASSERT_NE(then, std::string::npos) << out;
   EXPECT_LT(first, then);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;  // one line each
+}
+
+// The padded copy of a module cut short in its sample data lives in a temporary
+// folder, gone however play ends: a signal, or a second one that ends it at once.
+TEST_F(IrvplayLiveRun, APaddedCopyIsRemovedOnEveryWayOut) {
+  const std::string bytes = read_file(song_);
+  ASSERT_GT(bytes.size(), 2000u);
+  const fs::path folder = modtest::TempFolder() / "padded_tmp";
+  for (const int signal_number : {SIGINT, SIGHUP, SIGQUIT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string cut = (folder / "cut.mod").string();
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 500);
+    const fs::path tmp = folder / "tmp";
+    fs::create_directories(tmp);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    PtyRun run({Irvplay(), cut, "--seconds", "30"});
+    ::unsetenv("TMPDIR");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.read_until("order 0/")) << run.output();
+    EXPECT_FALSE(fs::is_empty(tmp));
+    ::kill(run.pid(), signal_number);
+    EXPECT_EQ(run.wait(), 128 + signal_number) << run.output();
+    EXPECT_TRUE(fs::is_empty(tmp));
+    EXPECT_EQ(run.local_flags() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  }
 }
 
 #endif  // IRV_WINDOW

@@ -72,6 +72,10 @@ TEST(VideoExport, ArgumentsFollowTheFileExtension) {
     return joined;
   };
   EXPECT_NE(args_of("a.mp4").find("-c:v libx264"), std::string::npos);
+  // H.264 High profile tuned for flat-colour pictures.
+  EXPECT_NE(args_of("a.mp4").find("-profile:v high"), std::string::npos);
+  EXPECT_NE(args_of("a.mp4").find("-tune animation"), std::string::npos);
+  EXPECT_EQ(args_of("a.mp4").find("ultrafast"), std::string::npos);
   EXPECT_NE(args_of("a.MP4").find("-c:a aac"), std::string::npos);
   EXPECT_NE(args_of("a.mkv").find("-c:v ffv1"), std::string::npos);
   EXPECT_NE(args_of("a.mkv").find("-c:a flac"), std::string::npos);

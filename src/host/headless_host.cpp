@@ -14,6 +14,9 @@ namespace host {
 HeadlessHost::HeadlessHost(const Options& options, std::vector<ScriptKey> keys, bool recording_keys)
     : capture_(options, false),
       schedule_(std::move(keys), options.until_ns),
+      // Long work shows its progress: a video, or PNG frames.
+      progress_(!options.video_path.empty() || !options.frames_dir.empty(),
+                options.until_ns.value_or(recording_keys ? kRecordingLength_ns : 0)),
       recording_keys_(recording_keys) {}
 
 void HeadlessHost::start() {
@@ -22,9 +25,12 @@ void HeadlessHost::start() {
 }
 
 void HeadlessHost::on_retrace(uint64_t index) {
-  if (stop_signalled()) schedule_.request_end();
+  // A stop signal, or an output that failed (a full disk, ffmpeg gone): the run
+  // ends now rather than after the whole show.
+  if (stop_signalled() || capture_.failed()) schedule_.request_end();
   capture_.on_retrace(index);
   frames_ = index + 1;
+  progress_.update(pc::now_ns());
 }
 
 void HeadlessHost::on_trace(const std::string& line) {
@@ -35,6 +41,7 @@ void HeadlessHost::on_trace(const std::string& line) {
 }
 
 std::string HeadlessHost::finish() {
+  progress_.finish();
   schedule_.stop();
   if (capture_.recording() && !schedule_.ended_by_host()) pc::charge_ns(kRecordingHold_ns);
   return capture_.finish();
@@ -43,11 +50,12 @@ std::string HeadlessHost::finish() {
 int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recording_keys,
                  void (*program)()) {
   HeadlessHost host(options, std::move(keys), recording_keys);
+  // Before any output exists: a signal from here on removes what was begun.
+  install_stop_signals();
   if (const std::string error = host.open(); !error.empty()) {
     std::fprintf(stderr, "ironvalve: %s\n", error.c_str());
     return kHostFailureStatus;
   }
-  install_stop_signals();
   const RunClock clock;
   const auto [code, error] = run_attached(host, machine_config(options), program);
   const std::string screen = final_text_screen();

@@ -11,6 +11,7 @@
 #include "host/host_schedule.h"
 #include "host/options.h"
 #include "host/program_runner.h"
+#include "host/render_progress.h"
 
 namespace host {
 
@@ -33,6 +34,7 @@ class HeadlessHost : public AttachedHost {
  private:
   Capture capture_;
   HostSchedule schedule_;
+  RenderProgress progress_;
   bool recording_keys_;
   uint64_t frames_ = 1;  // frame 0 at power-on
 };

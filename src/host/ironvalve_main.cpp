@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "driver/ironvalve.h"
+#include "host/capture/output_file.h"
 #include "host/capture/video_export.h"
 #include "host/headless_host.h"
 #include "host/main_guard.h"
 #include "host/options.h"
+#include "host/quoted_text.h"
 #include "host/recording_script.h"
 #include "host/usage_error.h"
 #include "host/version.h"
@@ -18,7 +20,10 @@
 
 namespace {
 
-constexpr const char* kNoDisplayVideo = "ironvalve.mp4";
+// The no-display fallback's video: ironvalve.mp4, or ironvalve-2.mp4 and on when
+// that is taken (an earlier video is never replaced).
+constexpr const char* kNoDisplayStem = "ironvalve";
+constexpr const char* kNoDisplayExtension = ".mp4";
 
 // A video written headless: without a script of its own, the recording script.
 int record_headless(host::Options options, std::vector<host::ScriptKey> keys) {
@@ -47,7 +52,7 @@ int run(int argc, char** argv) {
     }
     keys = host::load_key_script(options);
     if (!std::filesystem::is_directory(options.data_dir)) {
-      throw host::UsageError("data folder '" + options.data_dir + "' not found");
+      throw host::UsageError("data folder " + host::quoted_text(options.data_dir) + " not found");
     }
   } catch (const host::UsageError& error) {
     std::fprintf(stderr, "ironvalve: %s (see --help)\n", error.what());
@@ -61,17 +66,19 @@ int run(int argc, char** argv) {
 #ifdef IRV_WINDOW
   const host::WindowRun run = host::run_window(options, keys, &driver::ProgramMain);
   if (!run.no_display) return run.status;
+  const std::string video = host::free_name(kNoDisplayStem, kNoDisplayExtension);
   std::fprintf(stderr, "ironvalve: no display (%s); rendering the demo to %s instead\n",
-               run.reason.c_str(), kNoDisplayVideo);
+               run.reason.c_str(), host::quoted_text(video).c_str());
 #else
+  const std::string video = host::free_name(kNoDisplayStem, kNoDisplayExtension);
   std::fprintf(stderr, "ironvalve: built without a window; rendering the demo to %s instead\n",
-               kNoDisplayVideo);
+               host::quoted_text(video).c_str());
 #endif
-  options.video_path = kNoDisplayVideo;
+  options.video_path = video;
   const int status = record_headless(options, std::move(keys));
-  if (status != host::kHostFailureStatus) {
+  if (status != host::kHostFailureStatus && status < 128) {
     std::fprintf(stderr, "ironvalve: wrote %s\n",
-                 std::filesystem::absolute(kNoDisplayVideo).string().c_str());
+                 host::quoted_text(std::filesystem::absolute(video).string()).c_str());
   }
   return status;
 }

@@ -93,6 +93,7 @@ const std::vector<OptionSpec>& option_specs() {
       {"--wav", true, [](Options& o, std::string_view v) { o.wav_path = v; }},
       {"--video", true, [](Options& o, std::string_view v) { o.video_path = v; }},
       {"--stats", false, [](Options& o, std::string_view) { o.stats = true; }},
+      {"--force", false, [](Options& o, std::string_view) { o.force = true; }},
       {"--sb-port", true,
        [](Options& o, std::string_view v) { o.sb_port = parse_port("--sb-port", v); }},
       {"--dac-port", true,
@@ -234,6 +235,7 @@ std::string usage_text() {
   --wav FILE            write what the speakers get (48000 Hz, 16-bit stereo)
   --video FILE          render the run headless into a video through ffmpeg
                         (1440x1080, 70.086 fps; .mp4: H.264 + AAC, .mkv: FFV1 + FLAC)
+  --force               let --trace, --frames, --wav and --video replace existing files
   --stats               print frame, audio and CPU figures at the end
   --sb-port HEX|none    Sound Blaster base port (default 220)
   --dac-port HEX|none   8-bit DAC port (default 378)

@@ -27,6 +27,7 @@ struct Options {
   std::string wav_path;
   std::string video_path;  // --video: a headless run written as a video
   bool stats = false;
+  bool force = false;  // --force: outputs may replace existing files
   std::optional<uint16_t> sb_port = 0x220;
   std::optional<uint16_t> dac_port = 0x378;
   std::optional<uint16_t> gus_port;  // the wavetable card, none unless asked for

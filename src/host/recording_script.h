@@ -17,6 +17,9 @@ namespace host {
 inline constexpr int kGreetingsCycleFrames = 801 + 2;
 // The number the scene script traces when the greetings begin.
 inline constexpr int kGreetingsScene = 25;
+// About how long the recording script's run takes, in virtual time, for its
+// progress bar: an estimate, the bar stays full when the run is longer.
+inline constexpr pc::time_ns kRecordingLength_ns = 300'000'000'000;
 // How long a recording holds the last screen after the program ended by itself.
 inline constexpr pc::time_ns kRecordingHold_ns = 4'000'000'000;
 

@@ -1,14 +1,17 @@
 #include "irvplay/live.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "host/quoted_text.h"
 #include "host/speaker_mix.h"
 #include "host/speakers/sdl_audio.h"
 #include "host/stop_signals.h"
@@ -260,6 +263,21 @@ class LivePlay {
   End end_ = End::kSong;
 };
 
+// Opens the sound device with standard error sent to /dev/null meanwhile: without a
+// device, the audio library's back ends print lines of their own diagnostics, and
+// the one line that matters is irvplay's.
+std::string open_quietly(host::SdlAudio& audio) {
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+  std::string why = audio.open(host::kSpeakerRate_hz);
+  if (saved >= 0 && null >= 0) ::dup2(saved, STDERR_FILENO);
+  if (saved >= 0) ::close(saved);
+  if (null >= 0) ::close(null);
+  return why;
+}
+
 struct Played {
   int status = 0;
   End end = End::kSong;
@@ -283,8 +301,8 @@ Played play_one(const Options& options, std::ostream& out, std::ostream& err) {
     return {status};
   }
   host::SdlAudio audio;
-  if (const std::string why = audio.open(host::kSpeakerRate_hz); !why.empty()) {
-    err << "irvplay: cannot play to the speakers (" << why
+  if (const std::string why = open_quietly(audio); !why.empty()) {
+    err << "irvplay: cannot play to the speakers (" << host::escaped_text(why)
         << "); --wav OUT writes the sound to a file\n";
     return {host::kHostFailureStatus, End::kKey};
   }
@@ -325,7 +343,7 @@ int play_live(const Options& options, std::ostream& out, std::ostream& err) {
   try {
     return play(options, out, err);
   } catch (const std::exception& e) {
-    err << "\nirvplay: " << e.what() << "\n";
+    err << "\nirvplay: " << host::escaped_text(e.what()) << "\n";
     return host::kHostFailureStatus;
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/quoted_text.h"
 #include "host/usage_error.h"
 
 namespace irvplay {
@@ -21,7 +22,8 @@ uint16_t parse_port(const std::string& text) {
   if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) digits = digits.substr(2);
   if (digits.empty() || digits.size() > 4 ||
       digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-    throw host::UsageError("--port takes a hexadecimal port such as 220, not '" + text + "'");
+    throw host::UsageError("--port takes a hexadecimal port such as 220, not " +
+                           host::quoted_text(text));
   }
   const auto port = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
   if (port == 0) throw host::UsageError("--port 0 is not a port");
@@ -31,8 +33,8 @@ uint16_t parse_port(const std::string& text) {
 uint16_t parse_rate(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
       text.size() > 5) {
-    throw host::UsageError("--rate takes a whole number of hertz from 50 to 65535, not '" + text +
-                           "'");
+    throw host::UsageError("--rate takes a whole number of hertz from 50 to 65535, not " +
+                           host::quoted_text(text));
   }
   const unsigned long rate = std::strtoul(text.c_str(), nullptr, 10);
   if (rate < kMinRate_hz || rate > 65535) {
@@ -67,7 +69,8 @@ double parse_seconds(const std::string& text) {
   const double seconds = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds <= 0 ||
       seconds > kMaxSeconds) {
-    throw host::UsageError("--seconds takes a positive number of seconds, not '" + text + "'");
+    throw host::UsageError("--seconds takes a positive number of seconds, not " +
+                           host::quoted_text(text));
   }
   return seconds;
 }
@@ -114,7 +117,7 @@ Options parse_options(const std::vector<std::string>& args) {
       } else if (device == "gus") {
         options.device = Device::kGus;
       } else {
-        throw host::UsageError("--device is sb, dac or gus, not '" + device + "'");
+        throw host::UsageError("--device is sb, dac or gus, not " + host::quoted_text(device));
       }
     } else if (arg == "--port") {
       options.port = parse_port(value());
@@ -128,8 +131,10 @@ Options parse_options(const std::vector<std::string>& args) {
       options.seconds = parse_seconds(value());
     } else if (arg == "--trace-rows") {
       options.trace_rows = true;
+    } else if (arg == "--force") {
+      options.force = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      throw host::UsageError("unknown option " + arg);
+      throw host::UsageError("unknown option " + host::quoted_text(arg));
     } else {
       options.files.push_back(arg);
     }
@@ -146,7 +151,7 @@ Options parse_options(const std::vector<std::string>& args) {
 
 std::string usage_text() {
   return "usage: irvplay FILE... [--device sb|dac|gus] [--port HEX] [--rate HZ] [--wav OUT]\n"
-         "               [--seconds S] [--loop N|inf] [--start ORDER] [--trace-rows]\n"
+         "               [--seconds S] [--loop N|inf] [--start ORDER] [--trace-rows] [--force]\n"
          "       irvplay --info FILE...    irvplay --version\n"
          "Plays four-channel MOD files, one after the other, on the virtual PC through the\n"
          "Sound Blaster (sb, port 220) or an 8-bit DAC on a port (dac, port 378), mixed at\n"
@@ -158,7 +163,9 @@ std::string usage_text() {
          "Esc stops (so does Ctrl+C).\n"
          "  --wav OUT       instead, write what the device plays as fast as it renders:\n"
          "                  8-bit mono at the timer's rate (sb, dac), or 16-bit stereo at\n"
-         "                  44100 Hz from the first tick on (gus); - for standard output\n"
+         "                  44100 Hz from the first tick on (gus); - for standard output;\n"
+         "                  an existing OUT only with --force\n"
+         "  --force         let --wav replace an existing file\n"
          "  --seconds S     stop after S seconds; without it the song plays until it\n"
          "                  comes back to a row it has already played\n"
          "  --loop N|inf    play the song N times (1), or until stopped\n"

@@ -18,6 +18,7 @@ struct Options {
   uint16_t rate_hz = 15000;      // software mixing only: the card mixes at 44100 Hz
   bool rate_given = false;
   std::string wav_path;  // "" without --wav
+  bool force = false;    // --force: --wav may replace an existing file
   std::optional<double> seconds;
   bool trace_rows = false;
   bool help = false;

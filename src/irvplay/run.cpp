@@ -7,7 +7,10 @@
 #include <optional>
 
 #include "host/capture/level_sampler.h"
+#include "host/capture/output_file.h"
 #include "host/capture/wav_writer.h"
+#include "host/quoted_text.h"
+#include "host/stop_signals.h"
 #include "host/usage_error.h"
 #include "host/version.h"
 #include "irvplay/info.h"
@@ -41,7 +44,7 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   std::optional<LevelSampler> sampler;
   std::vector<uint8_t> samples;
   bool playing = true;
-  while (playing) {
+  while (playing && !host::stop_signalled()) {
     playing = song.advance(kStep_ns);
     if (song.started()) {
       if (!sampler) {
@@ -55,6 +58,8 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   const uint32_t period_ticks =
       pc::machine().device<pc::Pit>()->period_ticks();  // before finish() resets the timer
   song.finish();
+  // Stopped by a signal: no file is written (the module's padded copy goes with song).
+  if (host::stop_signalled()) return 128 + host::stop_signal_number();
   // From --start on: the samples before the order it reached were played silently.
   if (sampler && song.sound_from_ns() > song.first_tick_ns()) {
     int64_t skipped = 0;
@@ -66,7 +71,7 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   }
   if (options.wav_path == "-") return write_wav_to(out, period_ticks, samples, err);
   if (!host::write_levels_wav(options.wav_path, period_ticks, samples)) {
-    err << "irvplay: cannot write " << options.wav_path << "\n";
+    err << "irvplay: cannot write " << host::quoted_text(options.wav_path) << "\n";
     return host::kHostFailureStatus;
   }
   return 0;
@@ -144,6 +149,15 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
       frames->take(*card, song.sound_until_ns(), wav);
     }
     song.finish();
+    if (host::stop_signalled()) {
+      // Stopped by a signal: no file is written.
+      wav.abandon();
+      if (to_out) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+      }
+      return 128 + host::stop_signal_number();
+    }
     written = wav.close();
   }
   if (written && to_out) {
@@ -157,7 +171,8 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
     std::filesystem::remove_all(folder, ec);
   }
   if (!written) {
-    err << "irvplay: cannot write " << (to_out ? "the WAV file to standard output" : options.wav_path)
+    err << "irvplay: cannot write "
+        << (to_out ? "the WAV file to standard output" : host::quoted_text(options.wav_path))
         << "\n";
     return host::kHostFailureStatus;
   }
@@ -226,6 +241,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       err << "irvplay: --wav - and --trace-rows both write to standard output\n";
       return host::kUsageExitStatus;
     }
+    // Refused before anything is read: the module itself, or a file that exists.
+    if (options.wav_path != "-") {
+      if (const std::string refusal =
+              host::output_refusal("WAV file", options.wav_path, options.force, options.files);
+          !refusal.empty()) {
+        err << "irvplay: " << refusal << "\n";
+        return host::kHostFailureStatus;
+      }
+    }
+    host::install_stop_signals();
     return options.device == Device::kGus ? render_card_wav(options, out, err)
                                           : render_wav(options, out, err);
   }

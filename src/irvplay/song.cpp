@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "host/capture/output_file.h"
+#include "host/quoted_text.h"
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
 #include "irvplay/module_check.h"
@@ -102,16 +104,23 @@ class Song::PaddedCopy {
     std::string pattern = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return;
     folder_ = pattern;
+    copy_ = (folder_ / file.filename()).string();
+    // A signal that ends the process at once still takes the copy and its folder.
+    host::track_temp_file(copy_);
+    host::track_temp_file(folder_.string());
     const uint64_t missing = needed - bytes.size();
     bytes.resize(needed, 0);
-    std::ofstream out(folder_ / file.filename(), std::ios::binary);
+    std::ofstream out(copy_, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    err << "irvplay: " << file.string() << " lacks " << missing
+    err << "irvplay: " << host::quoted_text(file.string()) << " lacks " << missing
         << " bytes of sample data; they play as silence\n";
   }
   ~PaddedCopy() {
     std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    if (folder_.empty()) return;
+    std::filesystem::remove_all(folder_, ec);
+    host::untrack_temp_file(copy_);
+    host::untrack_temp_file(folder_.string());
   }
   PaddedCopy(const PaddedCopy&) = delete;
   PaddedCopy& operator=(const PaddedCopy&) = delete;
@@ -120,6 +129,7 @@ class Song::PaddedCopy {
 
  private:
   std::filesystem::path folder_;
+  std::string copy_;
 };
 
 Song::Song(const Options& options, std::ostream& err)
@@ -152,7 +162,7 @@ int Song::start(std::ostream* trace, bool keep_rows) {
 
 int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   if (!copy_) {
-    err_ << "irvplay: " << options_.file << ": " << problem_ << "\n";
+    err_ << "irvplay: " << host::quoted_text(options_.file) << ": " << problem_ << "\n";
     return kRefused;
   }
   finish();
@@ -205,13 +215,14 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   }
   try {
     if (!player::LoadModule(source.filename().string())) {
-      err_ << "irvplay: " << options_.file << ": " << refusal_reason(path_, options_.device)
+      err_ << "irvplay: " << host::quoted_text(options_.file) << ": "
+           << refusal_reason(path_, options_.device)
            << "\n";
       return kRefused;
     }
   } catch (const pc::ProgramEnd& end) {
-    err_ << "irvplay: " << options_.file << ": the file is cut short (run-time error " << end.code
-         << ")\n";
+    err_ << "irvplay: " << host::quoted_text(options_.file)
+         << ": the file is cut short (run-time error " << end.code << ")\n";
     return kRefused;
   }
 

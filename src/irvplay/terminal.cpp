@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "host/stop_signals.h"
+
 namespace irvplay {
 
 namespace {
@@ -125,6 +127,9 @@ KeyboardTerminal::KeyboardTerminal() {
   ::sigaction(SIGTSTP, nullptr, &g_old_suspend);
   catch_suspend();
   take_over();
+  // A second Ctrl+C (or SIGTERM, SIGHUP, SIGQUIT) ends the process at once: the
+  // terminal is given back first.
+  host::set_stop_cleanup(&give_back);
   active_ = true;
   reading_ = true;
 }
@@ -136,6 +141,7 @@ KeyboardTerminal::~KeyboardTerminal() {
 void KeyboardTerminal::restore() {
   if (!active_) return;
   ::sigaction(SIGTSTP, &g_old_suspend, nullptr);
+  host::set_stop_cleanup(nullptr);
   give_back();
   active_ = false;
   reading_ = false;

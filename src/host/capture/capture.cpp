@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/capture/output_file.h"
 #include "host/capture/png_writer.h"
+#include "host/quoted_text.h"
+#include "host/stop_signals.h"
 
 namespace host {
 
@@ -11,26 +14,58 @@ Capture::Capture(const Options& options, bool want_audio)
     : options_(options), want_audio_(want_audio) {}
 
 std::string Capture::open() {
-  if (!trace_.open(options_.trace_path)) {
-    return "cannot write trace file '" + options_.trace_path + "'";
+  const std::vector<std::string> data_dirs = {options_.data_dir};
+  const auto refusal = [&](const std::string& what, const std::string& path) {
+    return path.empty() ? std::string() : output_refusal(what, path, options_.force, {}, data_dirs);
+  };
+  for (const std::string& error :
+       {refusal("trace file", options_.trace_path == "-" ? "" : options_.trace_path),
+        refusal("WAV file", options_.wav_path), refusal("video", options_.video_path)}) {
+    if (!error.empty()) return error;
   }
   if (!options_.frames_dir.empty()) {
     std::error_code error;
+    if (std::filesystem::exists(options_.frames_dir, error) &&
+        std::filesystem::equivalent(options_.frames_dir, options_.data_dir, error)) {
+      return "frames folder " + quoted_text(options_.frames_dir) + " is the data folder";
+    }
     std::filesystem::create_directories(options_.frames_dir, error);
     if (!std::filesystem::is_directory(options_.frames_dir)) {
-      return "cannot create frames folder '" + options_.frames_dir + "'";
+      return "cannot create frames folder " + quoted_text(options_.frames_dir);
     }
+    if (const std::string first = refusal("frame", frame_path(options_.first_frame));
+        !first.empty()) {
+      return first;
+    }
+  }
+  if (!trace_.open(options_.trace_path)) {
+    return "cannot write trace file " + quoted_text(options_.trace_path);
   }
   if (!options_.wav_path.empty() &&
       !wav_.open(options_.wav_path, kSpeakerRate_hz, 2, SampleWidth::k16Bit)) {
-    return "cannot write WAV file '" + options_.wav_path + "'";
+    trace_.abandon();
+    return "cannot write WAV file " + quoted_text(options_.wav_path);
   }
   if (!options_.video_path.empty()) {
     if (std::string error = video_.open(options_.video_path, kSpeakerRate_hz); !error.empty()) {
+      trace_.abandon();
+      wav_.abandon();
       return error;
     }
   }
   return {};
+}
+
+std::string Capture::frame_path(uint64_t index) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(index));
+  return (std::filesystem::path(options_.frames_dir) / name).string();
+}
+
+bool Capture::failed() const {
+  // A video started from the window's hot key only stops recording when it fails.
+  return !error_.empty() || (video_.failed() && !hot_key_video_) || wav_.failed() ||
+         trace_.failed();
 }
 
 void Capture::start() {
@@ -67,10 +102,12 @@ void Capture::write_frame(uint64_t index) {
   }
   next_frame_ = index + 1;
   const pc::Frame& f = frame();
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(index));
-  const std::string path = (std::filesystem::path(options_.frames_dir) / name).string();
-  if (!write_png(path, f.width, f.height, f.rgb)) error_ = "cannot write frame '" + path + "'";
+  const std::string path = frame_path(index);
+  if (std::string refused = output_refusal("frame", path, options_.force, {}); !refused.empty()) {
+    error_ = refused;
+  } else if (!write_png(path, f.width, f.height, f.rgb)) {
+    error_ = "cannot write frame " + quoted_text(path);
+  }
 }
 
 void Capture::drain_audio() {
@@ -87,6 +124,7 @@ void Capture::drain_audio() {
 
 std::string Capture::start_video(const std::string& path) {
   if (video_.is_open()) return "already recording";
+  hot_key_video_ = true;
   return video_.open(path, kSpeakerRate_hz);
 }
 
@@ -95,6 +133,10 @@ std::string Capture::stop_video() {
 }
 
 std::string Capture::finish() {
+  // Stopped by a signal: the program has run its exit chain, so the trace and the sound
+  // are whole records of the run and are kept; the video, no longer fed since the
+  // signal, is dropped rather than left cut short.
+  if (stop_signalled()) video_.abandon();
   drain_audio();
   std::string error = error_;
   if (video_.is_open()) {
@@ -103,10 +145,10 @@ std::string Capture::finish() {
     }
   }
   if (wav_.is_open() && !wav_.close() && error.empty()) {
-    error = "cannot write WAV file '" + options_.wav_path + "'";
+    error = "cannot write WAV file " + quoted_text(options_.wav_path);
   }
   if (!trace_.close() && error.empty()) {
-    error = "cannot write trace file '" + options_.trace_path + "'";
+    error = "cannot write trace file " + quoted_text(options_.trace_path);
   }
   return error;
 }

@@ -44,12 +44,17 @@ class Capture {
   std::string stop_video();
   bool recording() const { return video_.is_open(); }
 
-  // After the program ended: the last sound, files closed. "" or what failed.
+  // An output failed: the run should end now (finish() says what failed).
+  bool failed() const;
+
+  // After the program ended: the last sound, files closed and given their names. ""
+  // or what failed. After a stop signal the video is dropped.
   std::string finish();
 
  private:
   void drain_audio();
   void write_frame(uint64_t index);
+  std::string frame_path(uint64_t index) const;
 
   Options options_;
   bool want_audio_;
@@ -63,6 +68,7 @@ class Capture {
   uint64_t frame_version_ = 0;
   uint64_t next_frame_ = 0;  // PNG frames before it are written already
   std::string error_;
+  bool hot_key_video_ = false;
 };
 
 }  // namespace host

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "host/capture/output_file.h"
+
 namespace host {
 
 bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
@@ -17,9 +19,16 @@ bool write_png(const std::string& path, int width, int height, const std::vector
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+  // Written under a temporary name: a file of the frame's name is always whole.
+  const std::string temp = temp_path_for(path);
+  track_temp_file(temp);
+  const int ok = png_image_write_to_file(&image, temp.c_str(), 0, rgb.data(), 0, nullptr);
   png_image_free(&image);
-  return ok != 0;
+  if (ok == 0) {
+    discard_output(temp);
+    return false;
+  }
+  return commit_output(temp, path);
 }
 
 }  // namespace host

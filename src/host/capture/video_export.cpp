@@ -5,14 +5,20 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "host/capture/output_file.h"
+#include "host/quoted_text.h"
+#include "host/stop_signals.h"
 
 extern char** environ;
 
@@ -26,6 +32,15 @@ constexpr const char* kFrameRate = "70086/1000";
 constexpr size_t kPendingLimit = 32u << 20;
 // A larger pipe means fewer, larger writes (Linux allows up to 1 MB unprivileged).
 constexpr int kPipeBytes = 1 << 20;
+// How long ffmpeg may take nothing from a full pipe before it counts as stuck, and
+// how long it may take to finish the file once its input has ended.
+constexpr auto kStallLimit = std::chrono::seconds(10);
+constexpr auto kFinishLimit = std::chrono::seconds(120);
+constexpr int kPollStep_ms = 100;
+// How long ffmpeg may take nothing before the disk under the video is looked at.
+constexpr auto kFullDiskCheck = std::chrono::seconds(1);
+// ffmpeg's longest line kept for a message.
+constexpr size_t kMaxMessageBytes = 400;
 
 std::string lower_extension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -55,6 +70,8 @@ std::vector<std::string> ffmpeg_arguments(const std::string& path, int width, in
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   std::vector<std::string> args = {
       "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+      // The first error (a full disk) ends ffmpeg, rather than letting it run on.
+      "-xerror",
       // Video on standard input, audio on descriptor 3.
       // Both inputs are fully described, so ffmpeg must not wait for seconds of one
       // of them to analyse it while the other fills up.
@@ -64,8 +81,12 @@ std::vector<std::string> ffmpeg_arguments(const std::string& path, int width, in
       "-thread_queue_size", "1024", "-i", "pipe:3", "-map", "0:v", "-map", "1:a"};
   const std::string ext = lower_extension(path);
   if (ext == ".mp4" || ext == ".mov" || ext == ".m4v") {
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-pix_fmt",
-                             "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+    // High profile tuned for flat colours and hard edges: measured on the demo's
+    // pictures, veryfast at CRF 20 is a sixth of ultrafast's size at CRF 18 with the
+    // same look, for about half the encoding speed.
+    args.insert(args.end(),
+                {"-c:v", "libx264", "-profile:v", "high", "-preset", "veryfast", "-tune",
+                 "animation", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
     if (ext != ".mov") args.insert(args.end(), {"-movflags", "+faststart"});
   } else if (ext == ".mkv") {
     args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-c:a", "flac"});
@@ -78,16 +99,18 @@ std::vector<std::string> ffmpeg_arguments(const std::string& path, int width, in
 }
 
 VideoExport::~VideoExport() {
-  if (is_open()) close();
+  if (is_open()) abandon();
 }
 
 std::string VideoExport::open(const std::string& path, int audio_rate_hz, int width, int height) {
   if (!ffmpeg_available()) return "ffmpeg not found: install it to write videos";
   path_ = path;
+  temp_path_ = temp_path_for(path);
   width_ = width;
   height_ = height;
   int video_pipe[2];
   int audio_pipe[2];
+  int message_pipe[2];
   if (::pipe2(video_pipe, O_CLOEXEC) != 0)
     return "cannot start ffmpeg: " + std::string(std::strerror(errno));
   if (::pipe2(audio_pipe, O_CLOEXEC) != 0) {
@@ -95,35 +118,64 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
     ::close(video_pipe[1]);
     return "cannot start ffmpeg: " + std::string(std::strerror(errno));
   }
+  if (::pipe2(message_pipe, O_CLOEXEC) != 0) {
+    for (const int fd : {video_pipe[0], video_pipe[1], audio_pipe[0], audio_pipe[1]}) ::close(fd);
+    return "cannot start ffmpeg: " + std::string(std::strerror(errno));
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, video_pipe[0], 0);
   posix_spawn_file_actions_adddup2(&actions, audio_pipe[0], 3);
-  const std::vector<std::string> args = ffmpeg_arguments(path, width, height, audio_rate_hz);
+  posix_spawn_file_actions_adddup2(&actions, message_pipe[1], 2);
+  // ffmpeg runs in a process group of its own: Ctrl+C on the terminal reaches only
+  // this program, which then ends ffmpeg itself. The signals this program catches or
+  // ignores are ffmpeg's defaults.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> args = ffmpeg_arguments(path, width, height, audio_rate_hz);
+  args.back() = temp_path_;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const int spawned = ::posix_spawnp(&pid_, "ffmpeg", &actions, nullptr, argv.data(), environ);
+  track_temp_file(temp_path_);
+  const int spawned = ::posix_spawnp(&pid_, "ffmpeg", &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(video_pipe[0]);
   ::close(audio_pipe[0]);
+  ::close(message_pipe[1]);
   if (spawned != 0) {
     pid_ = -1;
     ::close(video_pipe[1]);
     ::close(audio_pipe[1]);
+    ::close(message_pipe[0]);
+    discard_output(temp_path_);
     return "cannot start ffmpeg: " + std::string(std::strerror(spawned));
   }
   video_.fd = video_pipe[1];
   audio_.fd = audio_pipe[1];
+  messages_fd_ = message_pipe[0];
   // Writes never block: pump() waits with poll instead, so neither stream can stall
   // the other.
   for (const int fd : {video_.fd, audio_.fd}) {
     ::fcntl(fd, F_SETFL, O_NONBLOCK);
     ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
   }
+  ::fcntl(messages_fd_, F_SETFL, O_NONBLOCK);
   ::signal(SIGPIPE, SIG_IGN);
   frames_ = 0;
   broken_ = false;
+  reaped_ = false;
+  status_ = 0;
+  message_.clear();
+  last_message_.clear();
+  message_lines_ = 0;
   return {};
 }
 
@@ -163,7 +215,8 @@ void VideoExport::Pending::clear() {
 }
 
 void VideoExport::add_frame(const uint8_t* rgb, int width, int height) {
-  if (!is_open() || broken_) return;
+  // After a stop signal the video is dropped: nothing more to queue.
+  if (!is_open() || broken_ || stop_signalled()) return;
   // Many frames repeat the one before: scale only what changed.
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
   if (width != source_w_ || height != source_h_ || source_.size() != bytes ||
@@ -181,7 +234,7 @@ void VideoExport::add_frame(const uint8_t* rgb, int width, int height) {
 }
 
 void VideoExport::add_audio(const std::vector<int16_t>& stereo) {
-  if (!is_open() || broken_ || stereo.empty()) return;
+  if (!is_open() || broken_ || stop_signalled() || stereo.empty()) return;
   std::vector<uint8_t> buffer = audio_.take_spare();
   buffer.resize(stereo.size() * 2);
   for (size_t i = 0; i < stereo.size(); ++i) {
@@ -193,34 +246,159 @@ void VideoExport::add_audio(const std::vector<int16_t>& stereo) {
   pump(kPendingLimit);
 }
 
-void VideoExport::pump(size_t limit) {
+bool VideoExport::read_messages() {
+  if (messages_fd_ < 0) return false;
+  char buffer[512];
   for (;;) {
+    const ssize_t n = ::read(messages_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EAGAIN;
+    if (n == 0) {
+      ::close(messages_fd_);
+      messages_fd_ = -1;
+      if (!message_.empty()) last_message_ = message_;
+      message_.clear();
+      return false;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (c == '\n' || c == '\r') {
+        if (!message_.empty()) {
+          last_message_ = message_;
+          ++message_lines_;
+        }
+        message_.clear();
+      } else if (message_.size() < kMaxMessageBytes) {
+        message_ += c;
+      }
+    }
+  }
+}
+
+bool VideoExport::disk_full() const {
+  std::filesystem::path folder = std::filesystem::path(temp_path_).parent_path();
+  if (folder.empty()) folder = ".";
+  struct statvfs disk {};
+  return ::statvfs(folder.c_str(), &disk) == 0 && disk.f_bavail == 0;
+}
+
+bool VideoExport::ffmpeg_ended() {
+  if (reaped_) return true;
+  int status = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (done != pid_) return false;
+  reaped_ = true;
+  status_ = status;
+  return true;
+}
+
+void VideoExport::pump(size_t limit) {
+  auto last_progress = std::chrono::steady_clock::now();
+  for (;;) {
+    read_messages();
+    // ffmpeg says only what went wrong (a full disk, ...), and stops at the first error.
+    if (message_lines_ > 0) {
+      broken_ = true;
+      return;
+    }
+    const size_t before = video_.bytes + audio_.bytes;
     if (!video_.write_some() || !audio_.write_some()) {
       broken_ = true;  // ffmpeg has gone
       return;
     }
     if (video_.bytes <= limit && audio_.bytes <= limit) return;
-    pollfd fds[2];
+    if (stop_signalled()) return;  // the caller ends the run, and the video with it
+    if (ffmpeg_ended()) {
+      broken_ = true;
+      return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (video_.bytes + audio_.bytes < before) last_progress = now;
+    if (now - last_progress > kFullDiskCheck && disk_full()) {
+      broken_ = true;  // ffmpeg waits on a write that cannot succeed
+      last_message_ = std::strerror(ENOSPC);
+      return;
+    }
+    if (now - last_progress > kStallLimit) {
+      broken_ = true;  // alive but no longer reading
+      last_message_ = "ffmpeg stopped reading its input";
+      return;
+    }
+    pollfd fds[3];
     nfds_t count = 0;
     if (video_.bytes > 0) fds[count++] = {video_.fd, POLLOUT, 0};
     if (audio_.bytes > 0) fds[count++] = {audio_.fd, POLLOUT, 0};
-    ::poll(fds, count, 1000);
+    if (messages_fd_ >= 0) fds[count++] = {messages_fd_, POLLIN, 0};
+    ::poll(fds, count, kPollStep_ms);
   }
+}
+
+std::string VideoExport::failure_message() const {
+  std::string message = "ffmpeg could not write " + quoted_text(path_);
+  if (!last_message_.empty()) message += ": " + escaped_text(last_message_);
+  return message;
+}
+
+void VideoExport::abandon() {
+  if (!is_open()) return;
+  if (!reaped_) {
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+  }
+  for (const int fd : {video_.fd, audio_.fd, messages_fd_}) {
+    if (fd >= 0) ::close(fd);
+  }
+  messages_fd_ = -1;
+  video_.clear();
+  audio_.clear();
+  pid_ = -1;
+  discard_output(temp_path_);
 }
 
 std::string VideoExport::close() {
   if (!is_open()) return "video not started";
   if (!broken_) pump(0);
+  if (stop_signalled() || (video_.bytes + audio_.bytes > 0 && !broken_)) {
+    abandon();
+    return stop_signalled() ? std::string() : failure_message();
+  }
   ::close(video_.fd);
   ::close(audio_.fd);
   video_.clear();
   audio_.clear();
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  // ffmpeg now encodes what it holds and ends; its messages end with it.
+  const auto start = std::chrono::steady_clock::now();
+  while (!ffmpeg_ended()) {
+    if (stop_signalled() || std::chrono::steady_clock::now() - start > kFinishLimit) break;
+    read_messages();
+    if (messages_fd_ >= 0) {
+      pollfd fds{messages_fd_, POLLIN, 0};
+      ::poll(&fds, 1, kPollStep_ms);
+    } else {
+      ::poll(nullptr, 0, kPollStep_ms);
+    }
   }
+  if (!reaped_) {
+    if (!stop_signalled()) last_message_ = "ffmpeg did not finish in time";
+    abandon();
+    return stop_signalled() ? std::string() : failure_message();
+  }
+  while (read_messages()) {
+  }
+  const bool written = !broken_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+  if (messages_fd_ >= 0) ::close(messages_fd_);
+  messages_fd_ = -1;
   pid_ = -1;
-  if (broken_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "ffmpeg could not write '" + path_ + "'";
+  if (!written) {
+    discard_output(temp_path_);
+    return failure_message();
+  }
+  if (!commit_output(temp_path_, path_)) {
+    return "cannot write " + quoted_text(path_) + ": " + std::strerror(errno);
   }
   return {};
 }

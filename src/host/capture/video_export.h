@@ -1,5 +1,8 @@
 // A video file written through the ffmpeg command: raw RGB frames on one pipe and
-// 16-bit stereo PCM on another, at the VGA's 70.086 frames per second.
+// 16-bit stereo PCM on another, at the VGA's 70.086 frames per second. ffmpeg writes
+// a temporary file beside the target, renamed over it once ffmpeg finished well. No
+// wait on ffmpeg is unbounded: it notices ffmpeg's exit, a pipe ffmpeg stopped
+// reading, and a stop signal.
 #pragma once
 
 #include <sys/types.h>
@@ -40,8 +43,14 @@ class VideoExport {
   void add_frame(const uint8_t* rgb, int width, int height);
   // Interleaved stereo samples.
   void add_audio(const std::vector<int16_t>& stereo);
-  // Ends the streams and waits for ffmpeg; "" when the file was written.
+  // Ends the streams and waits for ffmpeg; "" when the file was written, else the
+  // message with ffmpeg's own last line. After a stop signal, or when ffmpeg failed,
+  // nothing is left behind.
   std::string close();
+  // Ends ffmpeg at once and removes what it wrote.
+  void abandon();
+  // ffmpeg failed or stopped reading: nothing more is sent and close() reports it.
+  bool failed() const { return broken_; }
   uint64_t frames() const { return frames_; }
   const std::string& path() const { return path_; }
 
@@ -49,9 +58,23 @@ class VideoExport {
   // Writes what is pending on both pipes, waiting while either has more than
   // `limit` bytes pending.
   void pump(size_t limit);
+  // ffmpeg's standard error, keeping its last line; false at its end.
+  bool read_messages();
+  // Reaps ffmpeg if it has ended; true when it has.
+  bool ffmpeg_ended();
+  std::string failure_message() const;
+  // The folder the video goes to has no room left.
+  bool disk_full() const;
 
   std::string path_;
+  std::string temp_path_;
   pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;  // ffmpeg's wait status once reaped
+  int messages_fd_ = -1;
+  std::string message_;       // the line being read
+  std::string last_message_;  // ffmpeg's last complete line
+  int message_lines_ = 0;
   int width_ = 0, height_ = 0;
   FrameScaler scaler_;
   std::vector<uint8_t> source_;  // the last frame scaled, at its own size

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "host/capture/output_file.h"
+
 namespace host {
 
 namespace {
@@ -44,12 +46,18 @@ std::array<uint8_t, kHeaderBytes> header(int rate_hz, int channels, SampleWidth 
 }  // namespace
 
 WavWriter::~WavWriter() {
-  if (file_ != nullptr) close();
+  abandon();
 }
 
 bool WavWriter::open(const std::string& path, int rate_hz, int channels, SampleWidth width) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return false;
+  path_ = path;
+  temp_path_ = temp_path_for(path);
+  track_temp_file(temp_path_);
+  file_ = std::fopen(temp_path_.c_str(), "wb");
+  if (file_ == nullptr) {
+    untrack_temp_file(temp_path_);
+    return false;
+  }
   channels_ = channels;
   width_ = width;
   bytes_ = 0;
@@ -99,9 +107,22 @@ bool WavWriter::close() {
       std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
     failed_ = true;
   }
+  if (std::fflush(file_) != 0) failed_ = true;
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
+  if (failed_) {
+    discard_output(temp_path_);
+    return false;
+  }
+  if (!commit_output(temp_path_, path_)) failed_ = true;
   return !failed_;
+}
+
+void WavWriter::abandon() {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  discard_output(temp_path_);
 }
 
 }  // namespace host

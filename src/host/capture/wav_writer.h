@@ -1,4 +1,5 @@
-// A PCM WAV file written as it goes; the sizes are filled in at close. Samples are
+// A PCM WAV file written as it goes, under a temporary name beside the target; the
+// sizes are filled in at close, and only then does the file take the target's name. Samples are
 // 16-bit signed (the speakers' mix) or 8-bit unsigned (a sound device's own levels).
 #pragma once
 
@@ -18,15 +19,20 @@ class WavWriter {
   WavWriter& operator=(const WavWriter&) = delete;
   ~WavWriter();
 
-  // False (the file not opened) when it cannot be created.
+  // False (the file not opened) when it cannot be created. An existing file of that
+  // name is replaced at close.
   bool open(const std::string& path, int rate_hz, int channels, SampleWidth width);
   // Interleaved samples, a whole number of frames, of the file's width (a write of
   // the other width fails).
   void write(const std::vector<int16_t>& samples);
   void write(const std::vector<uint8_t>& samples);
-  // Fills in the sizes (and pads odd data to a whole word); false when any write
-  // failed.
+  // Fills in the sizes (and pads odd data to a whole word) and gives the file its
+  // name; false (and nothing left behind) when any write failed.
   bool close();
+  // Removes what was written; the target is left as it was.
+  void abandon();
+  // A write has failed already.
+  bool failed() const { return failed_; }
   bool is_open() const { return file_ != nullptr; }
   uint64_t frames_written() const { return bytes_ / frame_bytes(); }
 
@@ -37,6 +43,8 @@ class WavWriter {
   void write_bytes(const uint8_t* bytes, size_t count);
 
   std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string temp_path_;
   int rate_hz_ = 0;
   int channels_ = 2;
   SampleWidth width_ = SampleWidth::k16Bit;

@@ -212,7 +212,9 @@ void SdlWindowHost::start() {
 }
 
 void SdlWindowHost::on_retrace(uint64_t index) {
-  if (stop_signalled()) schedule_.request_end();
+  // A stop signal, or an output that failed (a full disk, ffmpeg gone): the run
+  // ends now rather than after the whole show.
+  if (stop_signalled() || capture_.failed()) schedule_.request_end();
   capture_.on_retrace(index);
   handle_events();
   pace();
@@ -517,11 +519,12 @@ WindowRun run_window(const Options& options, std::vector<ScriptKey> keys, void (
   if (std::string reason = host.open_display(); !reason.empty()) {
     return {.no_display = true, .reason = reason};
   }
+  // Before any output exists: a signal from here on removes what was begun.
+  install_stop_signals();
   if (const std::string error = host.open_outputs(); !error.empty()) {
     std::fprintf(stderr, "ironvalve: %s\n", error.c_str());
     return {.status = kHostFailureStatus};
   }
-  install_stop_signals();
   const RunClock clock;
   const auto [code, error] = run_attached(host, machine_config(options), program);
   if (options.stats) host.print_stats(clock);
