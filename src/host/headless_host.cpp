@@ -14,7 +14,9 @@ namespace host {
 HeadlessHost::HeadlessHost(const Options& options, std::vector<ScriptKey> keys, bool recording_keys)
     : capture_(options, false),
       schedule_(std::move(keys), options.until_ns),
-      recording_keys_(recording_keys) {}
+      recording_keys_(recording_keys) {
+  if (!options.until_ns) idle_end_.emplace();
+}
 
 void HeadlessHost::start() {
   capture_.start();
@@ -23,12 +25,18 @@ void HeadlessHost::start() {
 
 void HeadlessHost::on_retrace(uint64_t index) {
   if (stop_signalled()) schedule_.request_end();
+  if (idle_end_ && idle_end_->due(pc::now_ns(), schedule_.keys_left(), schedule_.last_key_ns())) {
+    std::fprintf(stderr, "ironvalve: %s\n", IdleEnd::message(pc::now_ns()).c_str());
+    idle_end_.reset();
+    schedule_.request_end();
+  }
   capture_.on_retrace(index);
   frames_ = index + 1;
 }
 
 void HeadlessHost::on_trace(const std::string& line) {
   capture_.on_trace(line);
+  if (idle_end_) idle_end_->on_trace(line, pc::now_ns());
   if (recording_keys_) {
     if (const auto key = recording_key_for_trace(line, pc::now_ns())) schedule_.add_key(*key);
   }
@@ -50,9 +58,7 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recor
   install_stop_signals();
   const RunClock clock;
   const auto [code, error] = run_attached(host, machine_config(options), program);
-  const std::string screen = final_text_screen();
-  std::fwrite(screen.data(), 1, screen.size(), stdout);
-  std::fflush(stdout);
+  print_program_end();
   if (options.stats) {
     const double virtual_s = static_cast<double>(pc::now_ns()) / 1e9;
     const double wall_s = clock.wall_seconds();

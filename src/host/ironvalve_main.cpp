@@ -7,6 +7,7 @@
 #include "driver/ironvalve.h"
 #include "host/capture/video_export.h"
 #include "host/headless_host.h"
+#include "host/help_text.h"
 #include "host/options.h"
 #include "host/recording_script.h"
 #include "host/usage_error.h"
@@ -38,7 +39,11 @@ int main(int argc, char** argv) {
   try {
     options = host::parse_options(args);
     if (options.help) {
-      std::fputs(host::usage_text().c_str(), stdout);
+      std::fputs(host::help_text().c_str(), stdout);
+      return 0;
+    }
+    if (options.version) {
+      std::fputs(host::version_text().c_str(), stdout);
       return 0;
     }
     keys = host::load_key_script(options);

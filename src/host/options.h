@@ -30,6 +30,12 @@ struct Options {
   std::optional<uint16_t> dac_port = 0x378;
   uint32_t heap_kb = 560;
   bool host_clock = false;
+  bool no_fpu = false;      // --no-fpu: a machine without a numeric co-processor
+  bool version = false;     // --version
+  bool fullscreen = false;  // --fullscreen: the window starts full screen
+  int scale = 3;            // --scale N: the window is N times 320x240
+
+  static constexpr int kMaxScale = 8;
 
   bool operator==(const Options&) const = default;
 };
@@ -47,5 +53,7 @@ pc::MachineConfig machine_config(const Options& options);
 
 // The text --help prints.
 std::string usage_text();
+// The line --version prints.
+std::string version_text();
 
 }  // namespace host
