@@ -327,6 +327,38 @@ TEST_F(HeadlessHostTest, TheGreetingsWithNoKeyLeftEndAMinuteAfterTheyBegin) {
   EXPECT_NE(r.err.find("waited only for a key"), std::string::npos) << r.err;
 }
 
+TEST_F(HeadlessHostTest, TheLastTextScreenIsColouredOnlyOnATerminalThatWantsColour) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs script";
+  struct Case {
+    const char* environment;
+    bool terminal;
+    bool colour;
+  };
+  const Case cases[] = {
+      {"TERM=xterm", true, true},
+      {"TERM=xterm NO_COLOR=1", true, false},
+      {"TERM=dumb", true, false},
+      {"TERM=xterm", false, false},
+  };
+  const std::string binary = shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.environment) + (c.terminal ? " on a terminal" : " to a file"));
+    const std::string run = "env -u NO_COLOR " + std::string(c.environment) + " " + binary +
+                            " --headless --data " + shell_quoted(IRV_DATA_DIR) +
+                            " --keys '@1.5 <Esc>'";
+    const fs::path out = dir_ / "out.txt";
+    // script(1) gives the program a terminal and copies what it wrote into the file.
+    const std::string command = c.terminal
+                                    ? "script -qec " + shell_quoted(run) + " " +
+                                          shell_quoted(out.string()) + " >/dev/null </dev/null"
+                                    : run + " >" + shell_quoted(out.string()) + " </dev/null";
+    ASSERT_EQ(std::system(("bash -c " + shell_quoted(command)).c_str()), 0);
+    const std::string text = read_file(out);
+    EXPECT_NE(text.find("Hey man, get lost..."), std::string::npos) << text;
+    EXPECT_EQ(text.find("\x1b[0;38;2;") != std::string::npos, c.colour) << text;
+  }
+}
+
 TEST_F(HeadlessHostTest, VersionAndHelpPrintAndExitWithZero) {
   const RunResult version = run({"--version"}, false);
   EXPECT_EQ(version.status, 0);

@@ -418,16 +418,23 @@ TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
 }
 
 TEST_F(WindowOnXvfb, ScaleAndFullscreenSetTheWindowSize) {
+  // Each run takes a screenshot as shown (Alt+F5), which has the window's size.
   const int status = run_xvfb(
       "for opts in '--scale 2' '--fullscreen'; do "
-      "SDL_AUDIODRIVER=dummy $IRV --data \"$DATA\" $opts --until 4 >stdout.txt 2>stderr.txt & "
-      "pid=$!; win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve' | head "
-      "-1); sleep 1.5; xdotool getwindowgeometry $win >>geometry.txt; "
+      "SDL_AUDIODRIVER=dummy $IRV --data \"$DATA\" $opts --until 5 >stdout.txt 2>stderr.txt & "
+      "pid=$!; timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve' >/dev/null; "
+      // (without a graphics card the first window makes way for one drawn differently)
+      "sleep 2; win=$(xdotool search --onlyvisible --name '^Ironvalve' | tail -1); "
+      "timeout 10 xdotool windowfocus --sync $win; xdotool key alt+F5; sleep 1; "
       "xdotool getwindowname $win >>titles.txt; wait $pid || exit 9; done");
   EXPECT_EQ(status, 0) << err_;
-  const std::string geometry = file("geometry.txt");
-  EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
-  EXPECT_NE(geometry.find("Geometry: 1280x1024"), std::string::npos) << geometry;
+  const std::vector<fs::path> shown = written(dir_, "-shown.png");
+  ASSERT_EQ(shown.size(), 2u) << err_;
+  EXPECT_EQ(png_size(shown[0]).width, 640);
+  EXPECT_EQ(png_size(shown[0]).height, 480);
+  // Full screen: the 4:3 part of the 1280x1024 screen.
+  EXPECT_EQ(png_size(shown[1]).width, 1280);
+  EXPECT_EQ(png_size(shown[1]).height, 960);
   EXPECT_EQ(file("titles.txt"), "Ironvalve\nIronvalve - full screen\n");
 }
 

@@ -151,12 +151,12 @@ class SdlWindowHost : public AttachedHost {
 };
 
 bool SdlWindowHost::create_window() {
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Ironvalve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kBaseWidth * options_.scale, kBaseHeight * options_.scale, flags);
-  if (window_ != nullptr) update_title();
-  return window_ != nullptr;
+                             kBaseWidth * options_.scale, kBaseHeight * options_.scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) return false;
+  update_title();
+  return true;
 }
 
 // Whether the renderer draws through an OpenGL that runs on the processor.
@@ -227,6 +227,13 @@ void SdlWindowHost::close_display() {
 }
 
 void SdlWindowHost::start() {
+  // Full screen once the window is shown (a window created full screen keeps its
+  // size on some window systems).
+  if (fullscreen_) {
+    SDL_PumpEvents();
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty_ = true;
+  }
   capture_.start();
   schedule_.start();
   present();
