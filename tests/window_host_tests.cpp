@@ -305,18 +305,20 @@ class WindowOnXvfb : public WindowHostRun {
   }
 
   // Runs `script` in bash on a 1280x1024 Xvfb screen, in the test's folder, where
-  // $IRV is the ironvalve executable and $DATA the generated data; returns its status.
+  // $IRV is the ironvalve executable and $DATA the generated data; returns the
+  // script's status (not xvfb-run's, which may fail to clean up beside another).
   int run_xvfb(const std::string& script) {
     const std::string binary = shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve");
-    const std::string full =
-        "IRV=" + binary + "; DATA=" + shell_quoted(IRV_DATA_DIR) + "; " + script;
+    const std::string full = "export IRV=" + binary + " DATA=" + shell_quoted(IRV_DATA_DIR) +
+                             "; (" + script + "); echo $? >status.txt";
     const std::string command = "cd " + shell_quoted(dir_.string()) +
                                 " && timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c " +
                                 shell_quoted(full);
-    const int raw = std::system(("bash -c " + shell_quoted(command)).c_str());
+    std::system(("bash -c " + shell_quoted(command)).c_str());
     out_ = read_file(dir_ / "stdout.txt");
     err_ = read_file(dir_ / "stderr.txt");
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const std::string status = read_file(dir_ / "status.txt");
+    return status.empty() ? -1 : std::stoi(status);
   }
 
   std::string file(const std::string& name) const { return read_file(dir_ / name); }
