@@ -251,8 +251,10 @@ TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
       "win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve$' | head -1); "
       "sleep 6; timeout 10 xdotool windowfocus --sync $win; "
       "xdotool key ctrl+F5; sleep 1; xdotool key alt+F5; sleep 1; "
-      "xdotool key ctrl+F7; sleep 2; xdotool key ctrl+F7; sleep 1; "
-      "xdotool key alt+Return; sleep 2; xdotool key alt+F5; sleep 1; "
+      "title() { xdotool getwindowname $(xdotool search --name '^Ironvalve' | tail -1); }; "
+      "xdotool key ctrl+F7; sleep 0.5; title >>titles.txt; sleep 1.5; xdotool key ctrl+F7; "
+      "sleep 1; xdotool key alt+Return; sleep 0.5; title >>titles.txt; sleep 1.5; "
+      "xdotool key alt+F5; sleep 1; "
       "xdotool key Escape; wait $pid";
   const std::string command = "cd " + shell_quoted(dir_.string()) +
                               " && timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c " +
@@ -261,6 +263,9 @@ TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
   err_ = read_file(dir_ / "stderr.txt");
   ASSERT_TRUE(WIFEXITED(raw)) << err_;
   EXPECT_EQ(WEXITSTATUS(raw), 0) << err_;
+
+  // The title bar tells the state.
+  EXPECT_EQ(read_file(dir_ / "titles.txt"), "Ironvalve - recording\nIronvalve - full screen\n");
 
   const std::vector<fs::path> raws = written(dir_, "-raw.png");
   ASSERT_EQ(raws.size(), 1u) << err_;
@@ -371,12 +376,17 @@ std::vector<int16_t> samples_of(const std::string& raw) {
 
 TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
   const auto start = std::chrono::steady_clock::now();
+  // Pause a second after the music reaches the speakers (the disk driver's file),
+  // for three seconds.
   const int status = run_xvfb(
       "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw $IRV --data \"$DATA\" "
-      "--keys '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>' --until 8 "
+      "--keys '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>' --until 10 "
       ">stdout.txt 2>stderr.txt & pid=$!; "
-      "win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve$' | head -1); "
-      "sleep 5; timeout 10 xdotool windowfocus --sync $win; xdotool key Pause; sleep 0.5; "
+      "timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve$' >/dev/null; "
+      "for i in $(seq 300); do [ \"$(tail -c 9600 audio.raw | tr -d '\\0' | wc -c)\" -gt 0 ] && "
+      "break; sleep 0.1; done; sleep 1; "
+      "win=$(xdotool search --onlyvisible --name '^Ironvalve$' | tail -1); "
+      "timeout 10 xdotool windowfocus --sync $win; xdotool key Pause; sleep 0.5; "
       "xdotool getwindowname $win >paused.txt; sleep 2.5; xdotool key alt+Pause; sleep 0.3; "
       "xdotool getwindowname $win >resumed.txt; wait $pid");
   const double wall_s =
@@ -384,8 +394,8 @@ TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
   EXPECT_EQ(status, 0) << err_;
   EXPECT_EQ(first_line(file("paused.txt")), "Ironvalve - paused");
   EXPECT_EQ(first_line(file("resumed.txt")), "Ironvalve");
-  // Eight virtual seconds and three of pause.
-  EXPECT_GT(wall_s, 10.5);
+  // Ten virtual seconds and three of pause.
+  EXPECT_GT(wall_s, 12.5);
 
   // The speakers: music, then the pause's silence, then music again.
   const std::vector<int16_t> s = samples_of(file("audio.raw"));
