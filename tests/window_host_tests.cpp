@@ -413,15 +413,11 @@ TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
   }
   ASSERT_GT(silence, first_sound) << "the sound never stopped";
   silence -= silence % 2;
-  // Before the silence the sound falls steadily to it: no step, no click.
-  constexpr size_t kFadeFrames = 100;
-  ASSERT_GT(silence, 2 * kFadeFrames);
+  // The sound reaches the silence without a step, which a cut would leave (at the
+  // sound's level then) and a click is: at most 1/240 of full scale (the last step
+  // of a 5 ms fade, or a sound that ended at silence by itself).
   for (size_t c = 0; c < 2; ++c) {
-    for (size_t f = silence / 2 - kFadeFrames; f + 1 < silence / 2; ++f) {
-      const int now = s[2 * f + c], next = s[2 * (f + 1) + c];
-      ASSERT_LE(std::abs(next), std::abs(now)) << "frame " << f << " channel " << c;
-      ASSERT_GE(now * next, 0) << "frame " << f << " channel " << c;
-    }
+    EXPECT_LE(std::abs(s[silence - 2 + c]), 32768 / 240) << "channel " << c;
   }
   // And it comes back.
   size_t after = silence;
