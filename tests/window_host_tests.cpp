@@ -103,6 +103,9 @@ TEST(WindowKeys, KeysMapToBiosKeysAndHotKeys) {
       {SDLK_F5, KMOD_RALT, {Kind::kScreenshotShown}},
       {SDLK_F7, KMOD_RCTRL, {Kind::kRecord}},
       {SDLK_F7, KMOD_NONE, {Kind::kNamed, 0, "F7"}},
+      {SDLK_PAUSE, KMOD_NONE, {Kind::kPause}},
+      {SDLK_PAUSE, KMOD_LALT, {Kind::kPause}},
+      {SDLK_PAUSE, KMOD_LCTRL, {}},  // Ctrl+Pause is Break, not a pause
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + " mods " + std::to_string(c.mods));
