@@ -128,7 +128,36 @@ TEST_F(NoSoundRunTest, MissingOrShortPicturesEndWithTheRunTimeError) {
     EXPECT_EQ(exits[0].value, std::to_string(c.code));
     // The program stops where it was: in graphics mode.
     EXPECT_EQ(pc::bios_video_mode(), 0x13);
+    // The hosts print the run time's line, which the graphics screen hides.
+    EXPECT_EQ(pc::end_message().rfind("Runtime error " + std::to_string(c.code) + " at ", 0), 0u)
+        << pc::end_message();
+    EXPECT_TRUE(pc::end_message().ends_with(".")) << pc::end_message();
   }
+}
+
+TEST_F(NoSoundRunTest, WithoutACoprocessorTheRunTimeStopsBeforeAnyModuleStarts) {
+  pc::MachineConfig config = demo_test::ConfigFor(dir_);
+  config.coprocessor = false;
+  pc::machine().reset(config);
+  driver::ResetDemo();
+  EXPECT_EQ(RunProgram(), 255);
+  EXPECT_EQ(pc::end_message(), "Numeric co-processor required");
+  const std::string screen = demo_test::ScreenText();
+  EXPECT_NE(screen.find("Numeric co-processor required"), std::string::npos) << screen;
+  // No module started: neither picture's start-up line, no setup screen, no fade.
+  EXPECT_EQ(screen.find("moon3256"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Setup"), std::string::npos) << screen;
+  EXPECT_EQ(pc::bios_video_mode(), 0x03);
+  const auto exits = demo_test::TraceEvents("exit");
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_EQ(exits[0].value, "255");
+
+  // The same machine with its co-processor runs as ever, and a normal end has no line.
+  pc::machine().reset(demo_test::ConfigFor(dir_));
+  driver::ResetDemo();
+  pc::push_named_key("Esc");
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(pc::end_message(), "");
 }
 
 }  // namespace

@@ -233,4 +233,141 @@ TEST_F(HeadlessHostTest, BadOptionsAndScriptsExitWith64AndOneLine) {
   }
 }
 
+// A copy of the generated data in the test's folder, to break.
+fs::path copy_of_data(const fs::path& dir) {
+  const fs::path data = dir / "data";
+  fs::copy(IRV_DATA_DIR, data, fs::copy_options::recursive);
+  return data;
+}
+
+TEST_F(HeadlessHostTest, ARunTimeErrorInGraphicsModeIsPrintedOnStandardError) {
+  struct Case {
+    const char* file;
+    int size;  // -1: removed
+    int code;
+  };
+  for (const Case& c : {Case{"pr1.Irv", -1, 2}, Case{"pr2.Pal", 700, 100}}) {
+    SCOPED_TRACE(c.file);
+    const fs::path data = copy_of_data(dir_);
+    if (c.size < 0) {
+      fs::remove(data / c.file);
+    } else {
+      fs::resize_file(data / c.file, static_cast<uintmax_t>(c.size));
+    }
+    const RunResult r =
+        run({"--headless", "--data", data.string(), "--keys", "@1.5 <Space>"}, false);
+    EXPECT_EQ(r.status, c.code) << r.err;
+    // The screen is in graphics mode: nothing to print on standard output; the line
+    // goes to standard error.
+    EXPECT_EQ(r.out, "");
+    const std::string prefix = "Runtime error " + std::to_string(c.code) + " at ";
+    ASSERT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.size(), prefix.size() + 11) << r.err;  // "SSSS:OOOO." and a newline
+    EXPECT_TRUE(r.err.ends_with(".\n")) << r.err;
+    fs::remove_all(data);
+  }
+}
+
+TEST_F(HeadlessHostTest, WithoutACoprocessorTheDemoStopsAtOnceWith255) {
+  const RunResult r = run({"--headless", "--no-fpu", "--trace", "trace.txt"});
+  EXPECT_EQ(r.status, 255) << r.err;
+  EXPECT_NE(r.out.find("Numeric co-processor required"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Setup"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "Numeric co-processor required\n");
+  const std::string trace = read_file(dir_ / "trace.txt");
+  EXPECT_NE(trace.find(" exit 255"), std::string::npos) << trace;
+  // Nothing ran before the check: not even the start-up fade.
+  EXPECT_LT(trace_time(trace, "exit 255"), 0.01) << trace;
+}
+
+TEST_F(HeadlessHostTest, ARunNobodyTypesIntoEndsAMinuteAfterItsLastKey) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    double end_s;  // virtual seconds of the end: -1 for none of the idle end
+    const char* screen_part;
+  };
+  const Case cases[] = {
+      // The setup screen waits for a key from about 0.9 s (after the start fade).
+      {"no keys", {}, 60.9, "Please select a Soundcard:"},
+      // The IRQ prompt waits from the last key, at 1.75 s.
+      {"keys used up on a prompt", {"--keys", "@1.5 <Enter> $220<Enter>"}, 61.75, "IRQ"},
+      // --until decides instead.
+      {"until", {"--until", "75"}, -1, "Please select a Soundcard:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--headless", "--trace", "trace.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string trace = read_file(dir_ / "trace.txt");
+    const double halt = trace_time(trace, "halt host");
+    EXPECT_TRUE(lines_of(trace).back().ends_with(" exit 0")) << trace;
+    EXPECT_NE(r.out.find(c.screen_part), std::string::npos) << r.out;
+    const bool said = r.err.find("waited only for a key for 60 s") != std::string::npos;
+    if (c.end_s < 0) {
+      EXPECT_FALSE(said) << r.err;
+      EXPECT_NEAR(halt, 75.0, 0.001) << trace;
+    } else {
+      EXPECT_TRUE(said) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_GT(halt, c.end_s - 0.1) << trace;
+      EXPECT_LT(halt, c.end_s + 0.1) << trace;
+    }
+  }
+}
+
+TEST_F(HeadlessHostTest, TheGreetingsWithNoKeyLeftEndAMinuteAfterTheyBegin) {
+  const RunResult r = run({"--headless", "--keys", "@1.5 <Space>", "--trace", "trace.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string trace = read_file(dir_ / "trace.txt");
+  const double greetings = trace_time(trace, "scene 25");
+  ASSERT_GT(greetings, 0) << trace;
+  EXPECT_NEAR(trace_time(trace, "halt host"), greetings + 60, 0.05) << trace;
+  EXPECT_NE(r.err.find("waited only for a key"), std::string::npos) << r.err;
+}
+
+TEST_F(HeadlessHostTest, TheLastTextScreenIsColouredOnlyOnATerminalThatWantsColour) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs script";
+  struct Case {
+    const char* environment;
+    bool terminal;
+    bool colour;
+  };
+  const Case cases[] = {
+      {"TERM=xterm", true, true},
+      {"TERM=xterm NO_COLOR=1", true, false},
+      {"TERM=dumb", true, false},
+      {"TERM=xterm", false, false},
+  };
+  const std::string binary = shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.environment) + (c.terminal ? " on a terminal" : " to a file"));
+    const std::string run = "env -u NO_COLOR " + std::string(c.environment) + " " + binary +
+                            " --headless --data " + shell_quoted(IRV_DATA_DIR) +
+                            " --keys '@1.5 <Esc>'";
+    const fs::path out = dir_ / "out.txt";
+    // script(1) gives the program a terminal and copies what it wrote into the file.
+    const std::string command = c.terminal
+                                    ? "script -qec " + shell_quoted(run) + " " +
+                                          shell_quoted(out.string()) + " >/dev/null </dev/null"
+                                    : run + " >" + shell_quoted(out.string()) + " </dev/null";
+    ASSERT_EQ(std::system(("bash -c " + shell_quoted(command)).c_str()), 0);
+    const std::string text = read_file(out);
+    EXPECT_NE(text.find("Hey man, get lost..."), std::string::npos) << text;
+    EXPECT_EQ(text.find("\x1b[0;38;2;") != std::string::npos, c.colour) << text;
+  }
+}
+
+TEST_F(HeadlessHostTest, VersionAndHelpPrintAndExitWithZero) {
+  const RunResult version = run({"--version"}, false);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ironvalve ", 0), 0u) << version.out;
+  const RunResult help = run({"--help"}, false);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Alt+Pause"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find(".webm"), std::string::npos) << help.out;
+}
+
 }  // namespace

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/help_text.h"
 #include "host/key_script.h"
 #include "host/options.h"
+#include "host/terminal_colour.h"
 #include "host/usage_error.h"
 #include "memory_probe.h"
 
@@ -152,6 +154,10 @@ TEST(HostOptions, DefaultsAreThoseOfTheVirtualPc) {
   EXPECT_EQ(config.heap_kb, 560u);
   EXPECT_TRUE(config.fixed_clock);
   EXPECT_EQ(config.command_line, "IRONVALV");
+  EXPECT_TRUE(config.coprocessor);
+  EXPECT_EQ(o.scale, 3);  // 960x720
+  EXPECT_FALSE(o.fullscreen);
+  EXPECT_FALSE(host::machine_config(parsed({"--no-fpu"})).coprocessor);
 }
 
 TEST(HostOptions, EachOptionSetsItsField) {
@@ -200,6 +206,13 @@ TEST(HostOptions, EachOptionSetsItsField) {
       {{"--heap-kb", "64"}, with([](Options& o) { o.heap_kb = 64; })},
       {{"--clock", "host"}, with([](Options& o) { o.host_clock = true; })},
       {{"--clock", "fixed"}, Options{}},
+      {{"--no-fpu"}, with([](Options& o) { o.no_fpu = true; })},
+      {{"--version"}, with([](Options& o) { o.version = true; })},
+      {{"--fullscreen", "--scale", "2"}, with([](Options& o) {
+         o.fullscreen = true;
+         o.scale = 2;
+       })},
+      {{"--scale=8"}, with([](Options& o) { o.scale = 8; })},
       // The last of a repeated option wins.
       {{"--data", "a", "--data", "b"}, with([](Options& o) { o.data_dir = "b"; })},
   };
@@ -237,6 +250,10 @@ TEST(HostOptions, RejectsBadOptionsNamingTheProblem) {
       {{"--heap-kb", "641"}, "larger than 640"},
       {{"--heap-kb", "12k"}, "'12k'"},
       {{"--clock", "wall"}, "'wall'"},
+      {{"--scale", "0"}, "at least 1"},
+      {{"--scale", "9"}, "larger than 8"},
+      {{"--scale", "2x"}, "'2x'"},
+      {{"--no-fpu=1"}, "takes no value"},
       {{"--keys", "a", "--keys-file", "f"}, "cannot be used together"},
   };
   for (const auto& c : cases) {
@@ -306,6 +323,39 @@ TEST(HostOptions, KeyFilesThatAreFoldersOrTooLongAreRefused) {
     EXPECT_LT(probe.peak_growth_kb, 32 * 1024);
   }
   std::remove(path.c_str());
+}
+
+TEST(HostTerminal, ColourOnlyOnATerminalWithoutNoColorOrDumbTerm) {
+  const struct {
+    bool terminal;
+    const char* no_color;
+    const char* term;
+    bool colour;
+  } cases[] = {
+      {true, nullptr, "xterm-256color", true},
+      {true, nullptr, nullptr, true},
+      {true, "", "xterm", true},  // NO_COLOR set to nothing does not count
+      {false, nullptr, "xterm", false},
+      {true, "1", "xterm", false},
+      {true, "yes", nullptr, false},
+      {true, nullptr, "dumb", false},
+      {false, "1", "dumb", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.terminal ? "terminal" : "pipe") + " NO_COLOR=" +
+                 (c.no_color ? c.no_color : "(unset)") + " TERM=" + (c.term ? c.term : "(unset)"));
+    EXPECT_EQ(host::colour_wanted(c.terminal, c.no_color, c.term), c.colour);
+  }
+}
+
+TEST(HostHelp, ListsEveryOptionTheKeysTheHotKeysAndTheVideoContainers) {
+  const std::string help = host::help_text();
+  for (const char* part : {"--headless", "--no-fpu", "--fullscreen", "--scale N", "--version",
+                           "--video FILE", "Enter", "Space", "Esc", "Alt + 2 1 9", "Alt+Enter",
+                           "Alt+Pause", "Ctrl+F5", "Alt+F5", "Ctrl+F7", ".mp4", ".mkv", ".webm"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(host::version_text().rfind("ironvalve ", 0), 0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/quoted_text.h"
 #include "irvplay/run.h"
 #include "memory_probe.h"
 #include "player_fixture.h"
@@ -147,7 +148,7 @@ TEST_F(IrvplayTest, RefusedFilesExitWith1AndSayWhy) {
   for (const auto& c : cases) {
     const Result r = RunIrvplay({c.path, "--wav", PathOf("x.wav")});
     EXPECT_EQ(r.status, 1) << c.path;
-    EXPECT_EQ(r.err.rfind("irvplay: " + c.path + c.says, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("irvplay: " + host::quoted_text(c.path) + c.says, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }

@@ -102,11 +102,12 @@ TEST_F(PicturesTest, MissingOrShortFilesEndTheProgramInGraphicsMode) {
     uint32_t pixel_bytes;  // 0: no file
     uint32_t palette_bytes;
     uint16_t code;
-    bool pixels_shown;
+    bool pixels_shown;  // (those the file had: read straight into display memory)
   };
   const Case cases[] = {
       {"no pixel file", 0, 768, 2, false},
-      {"pixel file one byte short", 63999, 768, 100, false},
+      {"pixel file one byte short", 63999, 768, 100, true},
+      {"pixel file short of its second half", 32001, 768, 100, true},
       {"no palette file", 64000, 0, 2, true},
       {"palette file one byte short", 64000, 767, 100, true},
   };
@@ -127,6 +128,15 @@ TEST_F(PicturesTest, MissingOrShortFilesEndTheProgramInGraphicsMode) {
     EXPECT_EQ(pc::dac_contents(), dac_before);  // the old colours stay
     // (The error report itself is drawn at the top left.)
     EXPECT_EQ(pc::vram_read(32000) == PicturePixels(6)[32000], c.pixels_shown);
+    // Beyond what the file had, the old screen stays.
+    const std::vector<uint8_t> screen = Screen();
+    const uint32_t read = c.pixel_bytes;
+    for (uint32_t at = std::max<uint32_t>(read, 32000); at < 64000; ++at) {
+      ASSERT_EQ(screen[at], 0) << "offset " << at;
+    }
+    if (read > 0) {
+      EXPECT_EQ(screen[read - 1], PicturePixels(6)[read - 1]);
+    }
   }
 }
 

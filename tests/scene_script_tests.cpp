@@ -190,4 +190,27 @@ TEST_F(SceneScriptTest, ThePrinterJokeKeepsTheScreenForSixSeconds) {
   EXPECT_LT(joke, 6.05);
 }
 
+TEST_F(SceneScriptTest, AShortMoneybagStaysOnTheScreenAsFarAsItWasRead) {
+  // The screen as scene 16 finds it: the run with no moneybag at all ends there.
+  PlayTune(0.0);
+  dir_.remove("Moneybag.Irv");
+  ASSERT_EQ(Run(), 2);
+  std::vector<uint8_t> before(64000);
+  pc::vram_read_block(0, before.data(), 64000);
+
+  SetUp();
+  PlayTune(0.0);
+  constexpr uint32_t kHad = 40000;
+  std::vector<uint8_t> moneybag(kHad);
+  for (uint32_t i = 0; i < kHad; ++i) moneybag[i] = static_cast<uint8_t>(200 + i % 50);
+  dir_.write("Moneybag.Irv", moneybag);
+  ASSERT_EQ(Run(), 100);
+  std::vector<uint8_t> after(64000);
+  pc::vram_read_block(0, after.data(), 64000);
+  // The error line takes the top text row; below it the bytes read, then the old screen.
+  constexpr uint32_t kBelowTextRow = 320 * 8;
+  for (uint32_t at = kBelowTextRow; at < kHad; ++at) ASSERT_EQ(after[at], moneybag[at]) << at;
+  for (uint32_t at = kHad; at < 64000; ++at) ASSERT_EQ(after[at], before[at]) << at;
+}
+
 }  // namespace

@@ -103,6 +103,9 @@ TEST(WindowKeys, KeysMapToBiosKeysAndHotKeys) {
       {SDLK_F5, KMOD_RALT, {Kind::kScreenshotShown}},
       {SDLK_F7, KMOD_RCTRL, {Kind::kRecord}},
       {SDLK_F7, KMOD_NONE, {Kind::kNamed, 0, "F7"}},
+      {SDLK_PAUSE, KMOD_NONE, {Kind::kPause}},
+      {SDLK_PAUSE, KMOD_LALT, {Kind::kPause}},
+      {SDLK_PAUSE, KMOD_LCTRL, {}},  // Ctrl+Pause is Break, not a pause
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + " mods " + std::to_string(c.mods));
@@ -251,8 +254,10 @@ TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
       "win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve$' | head -1); "
       "sleep 6; timeout 10 xdotool windowfocus --sync $win; "
       "xdotool key ctrl+F5; sleep 1; xdotool key alt+F5; sleep 1; "
-      "xdotool key ctrl+F7; sleep 2; xdotool key ctrl+F7; sleep 1; "
-      "xdotool key alt+Return; sleep 2; xdotool key alt+F5; sleep 1; "
+      "title() { xdotool getwindowname $(xdotool search --name '^Ironvalve' | tail -1); }; "
+      "xdotool key ctrl+F7; sleep 0.5; title >>titles.txt; sleep 1.5; xdotool key ctrl+F7; "
+      "sleep 1; xdotool key alt+Return; sleep 0.5; title >>titles.txt; sleep 1.5; "
+      "xdotool key alt+F5; sleep 1; "
       "xdotool key Escape; wait $pid";
   const std::string command = "cd " + shell_quoted(dir_.string()) +
                               " && timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c " +
@@ -261,6 +266,9 @@ TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
   err_ = read_file(dir_ / "stderr.txt");
   ASSERT_TRUE(WIFEXITED(raw)) << err_;
   EXPECT_EQ(WEXITSTATUS(raw), 0) << err_;
+
+  // The title bar tells the state.
+  EXPECT_EQ(read_file(dir_ / "titles.txt"), "Ironvalve - recording\nIronvalve - full screen\n");
 
   const std::vector<fs::path> raws = written(dir_, "-raw.png");
   ASSERT_EQ(raws.size(), 1u) << err_;
@@ -291,6 +299,154 @@ TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
   const size_t at = info.find("duration=");
   ASSERT_NE(at, std::string::npos) << info;
   EXPECT_GT(std::stod(info.substr(at + 9)), 1.0) << info;
+}
+
+// ---- the window's states on a real X server ----
+
+class WindowOnXvfb : public WindowHostRun {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v xvfb-run xdotool import >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick's import";
+    }
+    WindowHostRun::SetUp();
+  }
+
+  // Runs `script` in bash on a 1280x1024 Xvfb screen, in the test's folder, where
+  // $IRV is the ironvalve executable and $DATA the generated data; returns the
+  // script's status (not xvfb-run's, which may fail to clean up beside another).
+  int run_xvfb(const std::string& script) {
+    const std::string binary = shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve");
+    const std::string full = "export IRV=" + binary + " DATA=" + shell_quoted(IRV_DATA_DIR) +
+                             "; (" + script + "); echo $? >status.txt";
+    const std::string command = "cd " + shell_quoted(dir_.string()) +
+                                " && timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c " +
+                                shell_quoted(full);
+    std::system(("bash -c " + shell_quoted(command)).c_str());
+    out_ = read_file(dir_ / "stdout.txt");
+    err_ = read_file(dir_ / "stderr.txt");
+    const std::string status = read_file(dir_ / "status.txt");
+    return status.empty() ? -1 : std::stoi(status);
+  }
+
+  std::string file(const std::string& name) const { return read_file(dir_ / name); }
+};
+
+// The first line of a text, without its newline.
+std::string first_line(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+TEST_F(WindowOnXvfb, ARunTimeErrorKeepsTheLastPictureUntilAKey) {
+  // A data folder without the first picture: error 2 in graphics mode.
+  fs::copy(IRV_DATA_DIR, dir_ / "data", fs::copy_options::recursive);
+  fs::remove(dir_ / "data" / "pr1.Irv");
+  const int status = run_xvfb(
+      "SDL_AUDIODRIVER=dummy $IRV --data data --keys '@1.5 <Space>' >stdout.txt 2>stderr.txt & "
+      "pid=$!; for i in $(seq 300); do grep -q 'Runtime error' stderr.txt && break; sleep 0.1; "
+      "done; sleep 1; win=$(xdotool search --name '^Ironvalve' | head -1); "
+      "xdotool getwindowname $win >title.txt; import -window $win -depth 8 rgb:held.rgb; "
+      "kill -0 $pid && echo alive >alive.txt; "
+      "timeout 10 xdotool windowfocus --sync $win; xdotool key space; wait $pid");
+  EXPECT_EQ(status, 2) << err_;
+  EXPECT_EQ(err_.rfind("Runtime error 2 at ", 0), 0u) << err_;
+  EXPECT_EQ(first_line(file("title.txt")), "Ironvalve - ended, any key closes");
+  EXPECT_EQ(first_line(file("alive.txt")), "alive") << "the window closed by itself";
+  // The held picture: the error line in the top text row of a black screen.
+  const std::string rgb = file("held.rgb");
+  ASSERT_EQ(rgb.size(), 960u * 720 * 3);
+  const auto lit_rows = [&rgb](int first, int end) {
+    int lit = 0;
+    for (size_t at = static_cast<size_t>(first) * 960 * 3; at < static_cast<size_t>(end) * 960 * 3;
+         ++at) {
+      lit += rgb[at] != 0 ? 1 : 0;
+    }
+    return lit;
+  };
+  EXPECT_GT(lit_rows(0, 24), 1000);
+  EXPECT_EQ(lit_rows(40, 720), 0);
+}
+
+// Interleaved 16-bit stereo samples from SDL's disk audio driver.
+std::vector<int16_t> samples_of(const std::string& raw) {
+  std::vector<int16_t> samples(raw.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) |
+                                      (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+  }
+  return samples;
+}
+
+TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
+  const auto start = std::chrono::steady_clock::now();
+  // Pause a second after the music reaches the speakers (the disk driver's file),
+  // for three seconds.
+  const int status = run_xvfb(
+      "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw $IRV --data \"$DATA\" "
+      "--keys '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>' --until 10 "
+      ">stdout.txt 2>stderr.txt & pid=$!; "
+      "timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve$' >/dev/null; "
+      "for i in $(seq 300); do [ \"$(tail -c 9600 audio.raw | tr -d '\\0' | wc -c)\" -gt 0 ] && "
+      "break; sleep 0.1; done; sleep 1; "
+      "win=$(xdotool search --onlyvisible --name '^Ironvalve$' | tail -1); "
+      "timeout 10 xdotool windowfocus --sync $win; xdotool key Pause; sleep 0.5; "
+      "xdotool getwindowname $win >paused.txt; sleep 2.5; xdotool key alt+Pause; sleep 0.3; "
+      "xdotool getwindowname $win >resumed.txt; wait $pid");
+  const double wall_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(status, 0) << err_;
+  EXPECT_EQ(first_line(file("paused.txt")), "Ironvalve - paused");
+  EXPECT_EQ(first_line(file("resumed.txt")), "Ironvalve");
+  // Ten virtual seconds and three of pause.
+  EXPECT_GT(wall_s, 12.5);
+
+  // The speakers: music, then the pause's silence, then music again.
+  const std::vector<int16_t> s = samples_of(file("audio.raw"));
+  constexpr size_t kRate = 48000;
+  size_t first_sound = 0;
+  while (first_sound < s.size() && s[first_sound] == 0) ++first_sound;
+  ASSERT_LT(first_sound, s.size()) << "no sound at all";
+  size_t silence = 0, run = 0;
+  for (size_t i = first_sound; i < s.size(); ++i) {
+    run = s[i] == 0 ? run + 1 : 0;
+    if (run == 2 * kRate * 3 / 2) {  // 1.5 s of stereo frames
+      silence = i + 1 - run;
+      break;
+    }
+  }
+  ASSERT_GT(silence, first_sound) << "the sound never stopped";
+  silence -= silence % 2;
+  // The sound reaches the silence without a step, which a cut would leave (at the
+  // sound's level then) and a click is: at most 1/240 of full scale (the last step
+  // of a 5 ms fade, or a sound that ended at silence by itself).
+  for (size_t c = 0; c < 2; ++c) {
+    EXPECT_LE(std::abs(s[silence - 2 + c]), 32768 / 240) << "channel " << c;
+  }
+  // And it comes back.
+  size_t after = silence;
+  while (after < s.size() && s[after] == 0) ++after;
+  EXPECT_LT(after, s.size()) << "the sound never came back";
+}
+
+TEST_F(WindowOnXvfb, ScaleAndFullscreenSetTheWindowSize) {
+  // Each run takes a screenshot as shown (Alt+F5), which has the window's size.
+  const int status = run_xvfb(
+      "for opts in '--scale 2' '--fullscreen'; do "
+      "SDL_AUDIODRIVER=dummy $IRV --data \"$DATA\" $opts --until 5 >stdout.txt 2>stderr.txt & "
+      "pid=$!; timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve' >/dev/null; "
+      // (without a graphics card the first window makes way for one drawn differently)
+      "sleep 2; win=$(xdotool search --onlyvisible --name '^Ironvalve' | tail -1); "
+      "timeout 10 xdotool windowfocus --sync $win; xdotool key alt+F5; sleep 1; "
+      "xdotool getwindowname $win >>titles.txt; wait $pid || exit 9; done");
+  EXPECT_EQ(status, 0) << err_;
+  const std::vector<fs::path> shown = written(dir_, "-shown.png");
+  ASSERT_EQ(shown.size(), 2u) << err_;
+  EXPECT_EQ(png_size(shown[0]).width, 640);
+  EXPECT_EQ(png_size(shown[0]).height, 480);
+  // Full screen: the 4:3 part of the 1280x1024 screen.
+  EXPECT_EQ(png_size(shown[1]).width, 1280);
+  EXPECT_EQ(png_size(shown[1]).height, 960);
+  EXPECT_EQ(file("titles.txt"), "Ironvalve\nIronvalve - full screen\n");
 }
 
 }  // namespace

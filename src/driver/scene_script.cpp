@@ -2,8 +2,6 @@
 // sound on a delay or a pass count. A waiting key ends every wait early.
 #include "driver/scene_script.h"
 
-#include <vector>
-
 #include "driver/driver_state.h"
 #include "driver/exit_screens.h"
 #include "effects/band_rotation.h"
@@ -42,10 +40,8 @@ void ShowTitleOnce() {
 
 // A raw picture without a palette file, read straight into display memory.
 void ShowMoneybag() {
-  std::vector<uint8_t> pixels(64000);
   const pc::FileHandle file = pc::open_or_fail("Moneybag.Irv");
-  pc::read_or_fail(file, pixels.data(), 64000);
-  pc::vram_write_block(0, pixels.data(), 64000);
+  pc::read_to_vram_or_fail(file, 0, 64000);
   pc::dos_close(file);
 }
 

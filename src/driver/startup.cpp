@@ -5,6 +5,7 @@
 #include "driver/ironvalve.h"
 #include "driver/scene_script.h"
 #include "driver/setup_screen.h"
+#include "platform/runtime.h"
 #include "player/player_state.h"
 #include "sound/exit_cleanup.h"
 #include "vga/pictures.h"
@@ -24,7 +25,8 @@ void InitModules() {
 }  // namespace
 
 void ProgramMain() {
-  ResetDemo();  // every module as a freshly loaded program finds it
+  ResetDemo();              // every module as a freshly loaded program finds it
+  pc::check_coprocessor();  // the run time's own start, before any module's
   InitModules();
   vga::FadeToBlack();  // the start screen with the two start-up lines
   state.ModuleName = "irvsong.mod";

@@ -17,7 +17,9 @@ HeadlessHost::HeadlessHost(const Options& options, std::vector<ScriptKey> keys, 
       // Long work shows its progress: a video, or PNG frames.
       progress_(!options.video_path.empty() || !options.frames_dir.empty(),
                 options.until_ns.value_or(recording_keys ? kRecordingLength_ns : 0)),
-      recording_keys_(recording_keys) {}
+      recording_keys_(recording_keys) {
+  if (!options.until_ns) idle_end_.emplace();
+}
 
 void HeadlessHost::start() {
   capture_.start();
@@ -28,6 +30,11 @@ void HeadlessHost::on_retrace(uint64_t index) {
   // A stop signal, or an output that failed (a full disk, ffmpeg gone): the run
   // ends now rather than after the whole show.
   if (stop_signalled() || capture_.failed()) schedule_.request_end();
+  if (idle_end_ && idle_end_->due(pc::now_ns(), schedule_.keys_left(), schedule_.last_key_ns())) {
+    std::fprintf(stderr, "ironvalve: %s\n", IdleEnd::message(pc::now_ns()).c_str());
+    idle_end_.reset();
+    schedule_.request_end();
+  }
   capture_.on_retrace(index);
   frames_ = index + 1;
   progress_.update(pc::now_ns());
@@ -35,6 +42,7 @@ void HeadlessHost::on_retrace(uint64_t index) {
 
 void HeadlessHost::on_trace(const std::string& line) {
   capture_.on_trace(line);
+  if (idle_end_) idle_end_->on_trace(line, pc::now_ns());
   if (recording_keys_) {
     if (const auto key = recording_key_for_trace(line, pc::now_ns())) schedule_.add_key(*key);
   }
@@ -58,9 +66,7 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recor
   }
   const RunClock clock;
   const auto [code, error] = run_attached(host, machine_config(options), program);
-  const std::string screen = final_text_screen();
-  std::fwrite(screen.data(), 1, screen.size(), stdout);
-  std::fflush(stdout);
+  print_program_end();
   if (options.stats) {
     const double virtual_s = static_cast<double>(pc::now_ns()) / 1e9;
     const double wall_s = clock.wall_seconds();

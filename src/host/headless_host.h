@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/capture/capture.h"
 #include "host/host_schedule.h"
+#include "host/idle_end.h"
 #include "host/options.h"
 #include "host/program_runner.h"
 #include "host/render_progress.h"
@@ -36,12 +38,14 @@ class HeadlessHost : public AttachedHost {
   HostSchedule schedule_;
   RenderProgress progress_;
   bool recording_keys_;
+  // Without --until: the end of a run nobody types into any more.
+  std::optional<IdleEnd> idle_end_;
   uint64_t frames_ = 1;  // frame 0 at power-on
 };
 
 // Runs `program` on a fresh virtual PC under the headless host; prints the final
-// text screen to stdout. Returns the exit status: the program's exit code, or
-// kHostFailureStatus when an output could not be written.
+// text screen to stdout and a run-time error's line to stderr. Returns the exit status: the
+// program's exit code, or kHostFailureStatus when an output could not be written.
 int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recording_keys,
                  void (*program)());
 

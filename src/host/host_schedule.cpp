@@ -17,6 +17,7 @@ void HostSchedule::on_host_event() {
   const pc::time_ns now = pc::now_ns();
   while (next_key_ < keys_.size() && keys_[next_key_].time_ns <= now) {
     press_key(keys_[next_key_++]);
+    last_key_ns_ = now;
   }
   if (until_ns_ && *until_ns_ <= now) end_requested_ = true;
   if (end_requested_) {

@@ -28,6 +28,8 @@ class HostSchedule {
   // The program has ended: no more keys, no more ends.
   void stop();
   bool keys_left() const { return next_key_ < keys_.size(); }
+  // When the last key was pressed, if one was.
+  std::optional<pc::time_ns> last_key_ns() const { return last_key_ns_; }
   // Whether the host ended the program (rather than the program itself).
   bool ended_by_host() const { return ended_by_host_; }
 
@@ -36,6 +38,7 @@ class HostSchedule {
 
   std::vector<ScriptKey> keys_;
   size_t next_key_ = 0;
+  std::optional<pc::time_ns> last_key_ns_;
   std::optional<pc::time_ns> until_ns_;
   bool end_requested_ = false;
   bool ended_by_host_ = false;

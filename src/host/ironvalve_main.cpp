@@ -9,6 +9,7 @@
 #include "host/capture/video_export.h"
 #include "host/headless_host.h"
 #include "host/main_guard.h"
+#include "host/help_text.h"
 #include "host/options.h"
 #include "host/quoted_text.h"
 #include "host/recording_script.h"
@@ -43,11 +44,11 @@ int run(int argc, char** argv) {
   try {
     options = host::parse_options(args);
     if (options.help) {
-      std::fputs(host::usage_text().c_str(), stdout);
+      std::fputs(host::help_text().c_str(), stdout);
       return 0;
     }
     if (options.version) {
-      std::printf("ironvalve %s\n", host::kVersion);
+      std::fputs(host::version_text().c_str(), stdout);
       return 0;
     }
     keys = host::load_key_script(options);

@@ -112,6 +112,13 @@ const std::vector<OptionSpec>& option_specs() {
          }
          o.host_clock = v == "host";
        }},
+      {"--no-fpu", false, [](Options& o, std::string_view) { o.no_fpu = true; }},
+      {"--fullscreen", false, [](Options& o, std::string_view) { o.fullscreen = true; }},
+      {"--scale", true,
+       [](Options& o, std::string_view v) {
+         o.scale = static_cast<int>(parse_count("--scale", v, Options::kMaxScale));
+         if (o.scale == 0) throw UsageError("--scale must be at least 1");
+       }},
   };
   return specs;
 }
@@ -207,6 +214,7 @@ pc::MachineConfig machine_config(const Options& options) {
   config.data_dir = options.data_dir;
   config.command_line = "IRONVALV";
   config.fixed_clock = !options.host_clock;
+  config.coprocessor = !options.no_fpu;
   if (options.host_clock) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -243,7 +251,11 @@ std::string usage_text() {
                         never uses it)
   --heap-kb N           heap size in KB (default 560)
   --clock fixed|host    real-time clock start: 1996-06-01 12:00:00 or the host's time
-  --version             print the version and end
+  --no-fpu              a machine without a numeric co-processor
+  --fullscreen          the window starts full screen
+  --scale N             the window is N times 320x240 (default 3, at most 8)
+  --version             print the version and exit
+  --help                print this help and exit
 )";
 }
 

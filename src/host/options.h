@@ -33,6 +33,11 @@ struct Options {
   std::optional<uint16_t> gus_port;  // the wavetable card, none unless asked for
   uint32_t heap_kb = 560;
   bool host_clock = false;
+  bool no_fpu = false;      // --no-fpu: a machine without a numeric co-processor
+  bool fullscreen = false;  // --fullscreen: the window starts full screen
+  int scale = 3;            // --scale N: the window is N times 320x240
+
+  static constexpr int kMaxScale = 8;
 
   bool operator==(const Options&) const = default;
 };
@@ -50,5 +55,7 @@ pc::MachineConfig machine_config(const Options& options);
 
 // The text --help prints.
 std::string usage_text();
+// The line --version prints.
+std::string version_text();
 
 }  // namespace host

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/terminal_colour.h"
 #include "platform/cp437.h"
+#include "platform/runtime.h"
 #include "platform/vga.h"
 
 namespace host {
@@ -85,6 +87,15 @@ std::string final_text_screen_ansi() {
     lines.push_back(line);
   }
   return join_rows(std::move(lines));
+}
+
+void print_program_end() {
+  const std::string screen = colour_on_stdout() ? final_text_screen_ansi() : final_text_screen();
+  std::fwrite(screen.data(), 1, screen.size(), stdout);
+  std::fflush(stdout);
+  if (const std::string& line = pc::end_message(); !line.empty()) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
 }
 
 }  // namespace host

@@ -13,4 +13,9 @@ std::string final_text_screen();
 // trailing blanks are left out only where their background is black.
 std::string final_text_screen_ansi();
 
+// At the end of a run: the text screen left on the display to standard output (in its
+// colours where the terminal wants them), then the line the run time ended the
+// program with, if any, to standard error (a graphics screen hides it).
+void print_program_end();
+
 }  // namespace host

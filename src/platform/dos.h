@@ -27,6 +27,10 @@ FileHandle open_or_fail(std::string_view name,
 // BlockRead of exactly `count` bytes: run-time error 100 when fewer are there.
 void read_or_fail(FileHandle h, void* dst, uint32_t count,
                   std::source_location where = std::source_location::current());
+// BlockRead of `count` bytes straight into display memory at `offset`: the bytes the
+// file has land there even when they are too few, and then run-time error 100 follows.
+void read_to_vram_or_fail(FileHandle h, uint16_t offset, uint32_t count,
+                          std::source_location where = std::source_location::current());
 void seek_or_fail(FileHandle h, uint32_t position,
                   std::source_location where = std::source_location::current());
 
@@ -48,9 +52,9 @@ struct DosDate {
 struct DosTime {
   uint8_t hour, minute, second, hundredths;
 };
-DosDate dos_get_date();               // INT 21h 2Ah
+DosDate dos_get_date();                                        // INT 21h 2Ah
 bool dos_set_date(uint16_t year, uint8_t month, uint8_t day);  // 2Bh
-DosTime dos_get_time();               // 2Ch, from the BIOS tick count
+DosTime dos_get_time();                                        // 2Ch, from the BIOS tick count
 bool dos_set_time(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths);  // 2Dh
 // INT 1Ah 02h and 04h: the real-time clock in packed BCD, running on virtual time.
 struct RtcTime {

@@ -20,6 +20,7 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/subsystems.h"
+#include "platform/vga.h"
 
 namespace pc {
 
@@ -241,6 +242,15 @@ FileHandle open_or_fail(std::string_view name, std::source_location where) {
 void read_or_fail(FileHandle h, void* dst, uint32_t count, std::source_location where) {
   if (file_of(h) == nullptr) run_error(kErrorFileNotOpen, where);
   if (dos_read(h, dst, count) != count) run_error(kErrorDiskRead, where);
+}
+
+void read_to_vram_or_fail(FileHandle h, uint16_t offset, uint32_t count,
+                          std::source_location where) {
+  if (file_of(h) == nullptr) run_error(kErrorFileNotOpen, where);
+  std::vector<uint8_t> bytes(count);
+  const uint32_t got = dos_read(h, bytes.data(), count);
+  vram_write_block(offset, bytes.data(), got);
+  if (got != count) run_error(kErrorDiskRead, where);
 }
 
 void seek_or_fail(FileHandle h, uint32_t position, std::source_location where) {

@@ -24,7 +24,8 @@ struct KeyboardState {
   // ReadKey gave 0 for an extended key; its scan code comes with the next call.
   uint8_t pending_scan = 0;
   bool alt_composing = false;
-  uint8_t alt_value = 0;  // the BIOS keeps the composed code in one byte
+  uint8_t alt_value = 0;                    // the BIOS keeps the composed code in one byte
+  std::optional<time_ns> waiting_since_ns;  // ReadKey found the buffer empty then
 } g_keyboard;
 
 // Scan codes of the US layout, by ASCII code 32..126 (0 = no key of its own).
@@ -169,6 +170,10 @@ int keys_waiting() {
   return g_keyboard.count;
 }
 
+std::optional<time_ns> read_key_waiting_since() {
+  return g_keyboard.waiting_since_ns;
+}
+
 bool key_pressed() {
   if (g_keyboard.pending_scan != 0 || g_keyboard.count > 0) {
     charge_ns(costs::kKeyPoll_ns);
@@ -186,7 +191,11 @@ uint8_t read_key() {
     charge_ns(costs::kKeyPoll_ns);
     return scan_code;
   }
-  while (g_keyboard.count == 0) machine().idle_poll(costs::kKeyPoll_ns);
+  if (g_keyboard.count == 0) {
+    g_keyboard.waiting_since_ns = now_ns();
+    while (g_keyboard.count == 0) machine().idle_poll(costs::kKeyPoll_ns);
+    g_keyboard.waiting_since_ns.reset();
+  }
   charge_ns(costs::kKeyPoll_ns);
   const Key key = take_key();
   if (key.ascii == 0) g_keyboard.pending_scan = key.scan_code;

@@ -6,16 +6,18 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/device.h"
+
 namespace pc {
 
 inline constexpr int kKeyBufferSize = 15;
 
 // Scan codes of the named keys.
 namespace scan {
-inline constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C,
-                         kSpace = 0x39, kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86,
-                         kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
-                         kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
+inline constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C, kSpace = 0x39,
+                         kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86, kHome = 0x47,
+                         kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F,
+                         kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
 }
 
 // ---- host side ----
@@ -33,6 +35,9 @@ void alt_released();
 // The whole Alt+keypad sequence for code 1..255.
 void push_alt_code(uint8_t code);
 int keys_waiting();
+// Since when the program has been waiting in ReadKey on an empty buffer (nothing but a
+// key can end that wait), or nothing.
+std::optional<time_ns> read_key_waiting_since();
 
 // ---- program side ----
 // KeyPressed: true when a key waits. An idle poll: repeated polls skip virtual time.

@@ -31,6 +31,7 @@ struct MachineConfig {
   std::string data_dir = ".";             // the program's current directory
   std::string command_line = "IRONVALV";  // shown on the DOS prompt line at boot
   bool port_log = false;                  // record every port access (tests)
+  bool coprocessor = true;                // a numeric co-processor is fitted
 };
 
 // The devices of one machine, in the order they power on. Where two answer the same

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/coprocessor.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/subsystems.h"
@@ -18,6 +19,7 @@ namespace {
 struct RuntimeState {
   uint16_t exit_code = 0;
   bool ending = false;
+  std::string end_message;
   std::vector<std::string> trace;
 } g_runtime;
 
@@ -68,7 +70,9 @@ void run_error(uint16_t code, std::source_location where) {
     g_runtime.ending = true;
     g_runtime.exit_code = code;
     run_exit_chain();
-    con_writeln("Runtime error " + std::to_string(code) + " at " + place_of(where) + ".");
+    g_runtime.end_message =
+        "Runtime error " + std::to_string(code) + " at " + place_of(where) + ".";
+    con_writeln(g_runtime.end_message);
   }
   trace("exit", code);
   throw ProgramEnd{code};
@@ -79,9 +83,25 @@ void halt_from_host() {
   halt(0);
 }
 
-uint16_t exit_code() { return g_runtime.exit_code; }
+uint16_t exit_code() {
+  return g_runtime.exit_code;
+}
 
-void delay_ms(uint16_t ms) { charge_ns(static_cast<int64_t>(ms) * 1'000'000); }
+const std::string& end_message() {
+  return g_runtime.end_message;
+}
+
+void check_coprocessor() {
+  if (coprocessor_present()) return;
+  constexpr uint16_t kNoCoprocessorExit = 255;
+  g_runtime.end_message = "Numeric co-processor required";
+  con_writeln(g_runtime.end_message);
+  halt(kNoCoprocessorExit);
+}
+
+void delay_ms(uint16_t ms) {
+  charge_ns(static_cast<int64_t>(ms) * 1'000'000);
+}
 
 uint16_t random(uint16_t range) {
   RandSeed = RandSeed * 134775813u + 1u;
@@ -117,6 +137,8 @@ void trace_text(std::string_view tag, std::string_view text) {
   emit_trace(trace_head(tag) + " " + std::string(text));
 }
 
-const std::vector<std::string>& trace_lines() { return g_runtime.trace; }
+const std::vector<std::string>& trace_lines() {
+  return g_runtime.trace;
+}
 
 }  // namespace pc

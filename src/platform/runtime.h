@@ -32,6 +32,14 @@ extern ExitProcFn ExitProc;
 [[noreturn]] void halt_from_host();
 // Exit code of the last program end.
 uint16_t exit_code();
+// The line the run time wrote when it ended the program itself (a run-time error, a
+// missing co-processor), or "" (hosts show it where a graphics screen would hide it).
+const std::string& end_message();
+
+// The run time's start-up check of a program built for floating-point hardware:
+// without a numeric co-processor it writes "Numeric co-processor required" and ends
+// the program with exit code 255.
+void check_coprocessor();
 
 // Busy-waits ms milliseconds of virtual time; interrupts run meanwhile.
 void delay_ms(uint16_t ms);
@@ -45,7 +53,9 @@ void randomize();
 
 // Marks an event for the host's trace: "SECONDS TAG VALUE..." with virtual seconds.
 void trace(std::string_view tag, std::initializer_list<int64_t> values = {});
-inline void trace(std::string_view tag, int64_t value) { trace(tag, {value}); }
+inline void trace(std::string_view tag, int64_t value) {
+  trace(tag, {value});
+}
 void trace_text(std::string_view tag, std::string_view text);
 // Every trace line since the last machine reset (tests read it).
 const std::vector<std::string>& trace_lines();

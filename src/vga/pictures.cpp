@@ -2,8 +2,6 @@
 // bytes of 6-bit palette). Pixels first, palette last.
 #include "vga/pictures.h"
 
-#include <vector>
-
 #include "platform/dos.h"
 #include "platform/vga.h"
 #include "vga/vga_ports.h"
@@ -15,10 +13,8 @@ uint8_t LoadedPalette[768] = {};
 
 void LoadPicture(const std::string& name) {
   // Pixels straight onto the screen, in whatever colours the DAC holds now.
-  std::vector<uint8_t> pixels(kScreenBytes);
   pc::FileHandle file = pc::open_or_fail(name + ".Irv");
-  pc::read_or_fail(file, pixels.data(), kScreenBytes);
-  pc::vram_write_block(0, pixels.data(), kScreenBytes);
+  pc::read_to_vram_or_fail(file, 0, kScreenBytes);
   pc::dos_close(file);
 
   file = pc::open_or_fail(name + ".Pal");

@@ -7,10 +7,14 @@ namespace {
 constexpr Uint16 kDeviceBlockFrames = 1024;
 // The device starts once this much is queued, so that its first blocks find sound.
 constexpr double kStartQueue_ms = 30.0;
+// A fade to or from silence, short enough not to be heard as one and long enough for
+// no step to click.
+constexpr int kFade_ms = 5;
 }  // namespace
 
 std::string SdlAudio::open(int source_rate_hz) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+  source_rate_hz_ = source_rate_hz;
   SDL_AudioSpec want{};
   want.freq = source_rate_hz;
   want.format = AUDIO_S16SYS;
@@ -35,7 +39,36 @@ std::string SdlAudio::open(int source_rate_hz) {
 
 void SdlAudio::add(const std::vector<int16_t>& stereo) {
   if (!is_open() || stereo.empty()) return;
+  if (restart_) {
+    // The fade-out has played (or plays on once the device starts again).
+    SDL_PauseAudioDevice(device_, 1);
+    started_ = false;
+    restart_ = false;
+  }
   if (started_ && SDL_GetQueuedAudioSize(device_) == 0) ++underruns_;
+  const std::vector<int16_t>* source = &stereo;
+  std::vector<int16_t> faded;
+  if (fade_in_left_ > 0) {
+    faded = stereo;
+    const int fade_frames = source_rate_hz_ * kFade_ms / 1000;
+    for (size_t i = 0; i + 1 < faded.size() && fade_in_left_ > 0; i += 2, --fade_in_left_) {
+      const int gain_num = fade_frames - fade_in_left_;
+      for (size_t c = 0; c < 2; ++c) {
+        faded[i + c] = static_cast<int16_t>(faded[i + c] * gain_num / fade_frames);
+      }
+    }
+    source = &faded;
+  }
+  put(*source);
+  last_[0] = (*source)[source->size() - 2];
+  last_[1] = (*source)[source->size() - 1];
+  if (!started_ && queued_ms() >= kStartQueue_ms) {
+    SDL_PauseAudioDevice(device_, 0);
+    started_ = true;
+  }
+}
+
+void SdlAudio::put(const std::vector<int16_t>& stereo) {
   SDL_AudioStreamPut(stream_, stereo.data(), static_cast<int>(stereo.size() * sizeof(int16_t)));
   const int available = SDL_AudioStreamAvailable(stream_);
   if (available > 0) {
@@ -43,10 +76,29 @@ void SdlAudio::add(const std::vector<int16_t>& stereo) {
     const int got = SDL_AudioStreamGet(stream_, converted_.data(), available);
     if (got > 0) SDL_QueueAudio(device_, converted_.data(), static_cast<Uint32>(got));
   }
-  if (!started_ && queued_ms() >= kStartQueue_ms) {
-    SDL_PauseAudioDevice(device_, 0);
-    started_ = true;
+}
+
+void SdlAudio::fade_out() {
+  if (!is_open()) return;
+  const int fade_frames = source_rate_hz_ * kFade_ms / 1000;
+  std::vector<int16_t> ramp(static_cast<size_t>(fade_frames) * 2);
+  for (int i = 0; i < fade_frames; ++i) {
+    const int gain_num = fade_frames - 1 - i;
+    for (size_t c = 0; c < 2; ++c) {
+      ramp[static_cast<size_t>(i) * 2 + c] =
+          static_cast<int16_t>(last_[c] * gain_num / fade_frames);
+    }
   }
+  put(ramp);
+  // What the converter still holds goes out too, ending in the silence.
+  SDL_AudioStreamFlush(stream_);
+  put({});
+  SDL_AudioStreamClear(stream_);
+  last_[0] = last_[1] = 0;
+  fade_in_left_ = fade_frames;
+  restart_ = true;
+  // A device that never started plays what it has now.
+  if (!started_) SDL_PauseAudioDevice(device_, 0);
 }
 
 double SdlAudio::queued_ms() const {

@@ -23,18 +23,29 @@ class SdlAudio {
   // Adds interleaved stereo samples at the source rate to the queue; starts playing
   // once 30 ms are queued. Counts an underrun when the queue had run dry.
   void add(const std::vector<int16_t>& stereo);
+  // Ends the sound without a click: after what is queued, the last sample given falls
+  // to silence over a few ms. The sound added next starts afresh (once 30 ms are
+  // queued again, no underrun counted) and rises from silence over the same few ms.
+  void fade_out();
   // What is queued and not yet played, in ms.
   double queued_ms() const;
   uint64_t underruns() const { return underruns_; }
   void close();
 
  private:
+  // Converts and queues.
+  void put(const std::vector<int16_t>& stereo);
+
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioStream* stream_ = nullptr;
   SDL_AudioSpec have_{};
   std::vector<uint8_t> converted_;
   bool started_ = false;
   uint64_t underruns_ = 0;
+  int source_rate_hz_ = 0;
+  int16_t last_[2] = {0, 0};  // the last stereo frame given
+  bool restart_ = false;      // after a fade-out: wait for the queue to fill again
+  int fade_in_left_ = 0;      // frames still to rise from silence
 };
 
 }  // namespace host

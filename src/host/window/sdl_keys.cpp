@@ -139,6 +139,7 @@ KeyAction map_key_down(SDL_Keycode key, uint16_t mods) {
   if (ctrl && key == SDLK_F5) return {Kind::kScreenshotRaw};
   if (alt && key == SDLK_F5) return {Kind::kScreenshotShown};
   if (ctrl && key == SDLK_F7) return {Kind::kRecord};
+  if (!ctrl && key == SDLK_PAUSE) return {Kind::kPause};  // (Ctrl+Pause is Break)
 
   if (alt) {
     if (const int d = keypad_digit(key); d >= 0) return {Kind::kAltDigit, static_cast<uint8_t>(d)};

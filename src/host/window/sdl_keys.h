@@ -22,6 +22,7 @@ struct KeyAction {
     kScreenshotRaw,
     kScreenshotShown,
     kRecord,
+    kPause,
   };
   Kind kind = Kind::kNone;
   uint8_t code = 0;

@@ -29,6 +29,7 @@
 #include "host/window/sdl_keys.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/runtime.h"
 #include "platform/vga.h"
 
 namespace host {
@@ -37,8 +38,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWindowWidth = 960;
-constexpr int kWindowHeight = 720;
+// The window is --scale times this (4:3, the monitor's shape).
+constexpr int kBaseWidth = 320;
+constexpr int kBaseHeight = 240;
+// While paused or after the program ended, how long the window waits for an event
+// before it looks at the signals again.
+constexpr int kIdleWait_ms = 50;
 constexpr double kFramePeriod_s = 1000.0 / static_cast<double>(pc::kRefreshMilliHz);
 // How many times a frame waits for the audio queue to come under its limit, at most.
 constexpr int kMostLimitWaits = 8;
@@ -61,7 +66,10 @@ std::string fresh_name(const std::string& what, const std::string& extension) {
 class SdlWindowHost : public AttachedHost {
  public:
   SdlWindowHost(const Options& options, std::vector<ScriptKey> keys)
-      : options_(options), capture_(options, true), schedule_(std::move(keys), options.until_ns) {}
+      : options_(options),
+        capture_(options, true),
+        schedule_(std::move(keys), options.until_ns),
+        fullscreen_(options.fullscreen) {}
   ~SdlWindowHost() override { close_display(); }
 
   // "" when the window is open.
@@ -71,6 +79,9 @@ class SdlWindowHost : public AttachedHost {
   std::string finish() override;
   void print_stats(const RunClock& clock) const;
   bool closed_by_window() const { return closed_by_window_; }
+  // After the program ended with a run-time error: its last picture stays, as the
+  // screen of a DOS machine would, until a key or the window's close.
+  void hold_last_picture();
 
   void on_retrace(uint64_t index) override;
   void on_host_event() override { schedule_.on_host_event(); }
@@ -85,6 +96,12 @@ class SdlWindowHost : public AttachedHost {
   void screenshot_raw();
   void save_shown_screenshot(int width, int height, const std::vector<uint8_t>& rgb);
   void toggle_recording();
+  void toggle_pause();
+  void toggle_fullscreen();
+  // The title bar: the name and the states (recording, paused, full screen, ended).
+  void update_title();
+  // While paused: events only, until the pause ends or the run is to end.
+  void wait_while_paused();
   bool ensure_textures(int native_w, int native_h, const Rect& rect);
   void draw_with_renderer(const pc::Frame& frame, bool changed);
   void draw_on_surface(const pc::Frame& frame, bool changed);
@@ -109,6 +126,8 @@ class SdlWindowHost : public AttachedHost {
   std::vector<uint8_t> scaled_;
   SdlAudio audio_;
   bool fullscreen_ = false;
+  bool paused_ = false;
+  bool ended_ = false;
   bool alt_held_ = false;
   bool dirty_ = true;
   bool shot_shown_pending_ = false;
@@ -132,10 +151,12 @@ class SdlWindowHost : public AttachedHost {
 };
 
 bool SdlWindowHost::create_window() {
-  window_ =
-      SDL_CreateWindow("Ironvalve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                       kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  return window_ != nullptr;
+  window_ = SDL_CreateWindow("Ironvalve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kBaseWidth * options_.scale, kBaseHeight * options_.scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) return false;
+  update_title();
+  return true;
 }
 
 // Whether the renderer draws through an OpenGL that runs on the processor.
@@ -206,6 +227,13 @@ void SdlWindowHost::close_display() {
 }
 
 void SdlWindowHost::start() {
+  // Full screen once the window is shown (a window created full screen keeps its
+  // size on some window systems).
+  if (fullscreen_) {
+    SDL_PumpEvents();
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty_ = true;
+  }
   capture_.start();
   schedule_.start();
   present();
@@ -217,6 +245,7 @@ void SdlWindowHost::on_retrace(uint64_t index) {
   if (stop_signalled() || capture_.failed()) schedule_.request_end();
   capture_.on_retrace(index);
   handle_events();
+  if (paused_) wait_while_paused();
   pace();
   audio_.add(capture_.audio());
   present();
@@ -228,6 +257,7 @@ void SdlWindowHost::handle_events() {
     switch (event.type) {
       case SDL_QUIT:
         closed_by_window_ = true;
+        paused_ = false;
         schedule_.request_end();
         break;
       case SDL_WINDOWEVENT:
@@ -240,9 +270,11 @@ void SdlWindowHost::handle_events() {
         if (event.key.keysym.sym == SDLK_LALT || event.key.keysym.sym == SDLK_RALT) {
           alt_held_ = false;
         }
-        apply_key(map_key_up(event.key.keysym.sym, event.key.keysym.mod));
+        if (!paused_) apply_key(map_key_up(event.key.keysym.sym, event.key.keysym.mod));
         break;
       case SDL_TEXTINPUT:
+        // While paused the program takes no keys.
+        if (paused_) break;
         for (const uint8_t ch : map_text(event.text.text, alt_held_)) pc::push_char(ch);
         break;
       default:
@@ -256,11 +288,10 @@ void SdlWindowHost::handle_key_down(const SDL_KeyboardEvent& key) {
   const KeyAction action = map_key_down(key.keysym.sym, key.keysym.mod);
   switch (action.kind) {
     case KeyAction::Kind::kFullscreen:
-      if (key.repeat == 0) {
-        fullscreen_ = !fullscreen_;
-        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        dirty_ = true;
-      }
+      if (key.repeat == 0) toggle_fullscreen();
+      break;
+    case KeyAction::Kind::kPause:
+      if (key.repeat == 0) toggle_pause();
       break;
     case KeyAction::Kind::kScreenshotRaw:
       if (key.repeat == 0) screenshot_raw();
@@ -275,8 +306,83 @@ void SdlWindowHost::handle_key_down(const SDL_KeyboardEvent& key) {
       if (key.repeat == 0) toggle_recording();
       break;
     default:
-      apply_key(action);
+      if (!paused_) apply_key(action);
       break;
+  }
+}
+
+void SdlWindowHost::toggle_fullscreen() {
+  fullscreen_ = !fullscreen_;
+  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  dirty_ = true;
+  update_title();
+}
+
+void SdlWindowHost::toggle_pause() {
+  paused_ = !paused_;
+  if (paused_) audio_.fade_out();
+  update_title();
+}
+
+void SdlWindowHost::wait_while_paused() {
+  while (paused_) {
+    if (stop_signalled()) {
+      paused_ = false;
+      break;
+    }
+    SDL_WaitEventTimeout(nullptr, kIdleWait_ms);
+    handle_events();
+    present();
+  }
+  update_title();
+  // The wall time of the pause is no lateness: pacing starts afresh.
+  pacer_ = AudioPacer(pacer_.settings());
+  seen_retrace_ = false;
+}
+
+void SdlWindowHost::update_title() {
+  if (window_ == nullptr) return;
+  std::string states;
+  const auto add = [&states](const char* state) {
+    states += states.empty() ? " - " : ", ";
+    states += state;
+  };
+  if (capture_.recording()) add("recording");
+  if (paused_) add("paused");
+  if (fullscreen_) add("full screen");
+  if (ended_) add("ended, any key closes");
+  SDL_SetWindowTitle(window_, ("Ironvalve" + states).c_str());
+}
+
+void SdlWindowHost::hold_last_picture() {
+  ended_ = true;
+  paused_ = false;
+  audio_.fade_out();
+  update_title();
+  dirty_ = true;
+  present();
+  while (!stop_signalled()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kIdleWait_ms) == 0) continue;
+    if (event.type == SDL_QUIT) return;
+    if (event.type == SDL_WINDOWEVENT) dirty_ = true;
+    if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+      const SDL_Keycode sym = event.key.keysym.sym;
+      const bool modifier = sym == SDLK_LALT || sym == SDLK_RALT || sym == SDLK_LCTRL ||
+                            sym == SDLK_RCTRL || sym == SDLK_LSHIFT || sym == SDLK_RSHIFT ||
+                            sym == SDLK_LGUI || sym == SDLK_RGUI;
+      const KeyAction action = map_key_down(sym, event.key.keysym.mod);
+      if (action.kind == KeyAction::Kind::kFullscreen) {
+        toggle_fullscreen();
+      } else if (action.kind == KeyAction::Kind::kScreenshotRaw) {
+        screenshot_raw();
+      } else if (action.kind == KeyAction::Kind::kScreenshotShown) {
+        shot_shown_pending_ = true;
+      } else if (!modifier) {
+        return;
+      }
+    }
+    present();
   }
 }
 
@@ -484,12 +590,14 @@ void SdlWindowHost::toggle_recording() {
   if (capture_.recording()) {
     const std::string error = capture_.stop_video();
     std::fprintf(stderr, "ironvalve: %s\n", error.empty() ? "recording stopped" : error.c_str());
+    update_title();
     return;
   }
   const std::string name = fresh_name("", ".mp4");
   const std::string error = capture_.start_video(name);
   std::fprintf(stderr, "ironvalve: %s\n",
                error.empty() ? ("recording to " + name).c_str() : error.c_str());
+  update_title();
 }
 
 std::string SdlWindowHost::finish() {
@@ -528,10 +636,9 @@ WindowRun run_window(const Options& options, std::vector<ScriptKey> keys, void (
   const RunClock clock;
   const auto [code, error] = run_attached(host, machine_config(options), program);
   if (options.stats) host.print_stats(clock);
-  const std::string screen =
-      ::isatty(STDOUT_FILENO) != 0 ? final_text_screen_ansi() : final_text_screen();
-  std::fwrite(screen.data(), 1, screen.size(), stdout);
-  std::fflush(stdout);
+  print_program_end();
+  const bool ended_by_host = host.closed_by_window() || stop_signal_number() != 0;
+  if (!pc::end_message().empty() && !ended_by_host) host.hold_last_picture();
   if (!error.empty()) {
     std::fprintf(stderr, "ironvalve: %s\n", error.c_str());
     return {.status = kHostFailureStatus};

@@ -1,0 +1,11 @@
+#include "platform/coprocessor.h"
+
+#include "platform/machine.h"
+
+namespace pc {
+
+bool coprocessor_present() {
+  return machine().config().coprocessor;
+}
+
+}  // namespace pc
