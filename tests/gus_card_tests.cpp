@@ -132,7 +132,8 @@ TEST_F(GusCardTest, DramReadsBackWhatWasWrittenAndWrapsAtTwentyBits) {
     poke(c.written_at, c.value);
     EXPECT_EQ(peek(c.lands_at), c.value) << std::hex << c.written_at;
     EXPECT_EQ(peek(c.written_at), c.value) << std::hex << c.written_at;
-    EXPECT_EQ(pc::machine().device<pc::GusCard>()->dram_byte(c.lands_at), c.value) << std::hex << c.written_at;
+    EXPECT_EQ(pc::machine().device<pc::GusCard>()->dram_byte(c.lands_at), c.value)
+        << std::hex << c.written_at;
   }
   // Neighbours kept their own bytes.
   EXPECT_EQ(peek(0x00001), 0);

@@ -5,9 +5,6 @@
 
 namespace host {
 
-namespace {
-}  // namespace
-
 std::string help_text() {
   return usage_text() + R"(
 keys on the setup screen:

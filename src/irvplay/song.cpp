@@ -216,8 +216,7 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   try {
     if (!player::LoadModule(source.filename().string())) {
       err_ << "irvplay: " << host::quoted_text(options_.file) << ": "
-           << refusal_reason(path_, options_.device)
-           << "\n";
+           << refusal_reason(path_, options_.device) << "\n";
       return kRefused;
     }
   } catch (const pc::ProgramEnd& end) {

@@ -28,8 +28,12 @@ void bios_timer_handler() {
   outp(kPicCommand, kPicEoi);
 }
 
-uint32_t bios_tick_count() { return g_timer.ticks; }
-void set_bios_tick_count(uint32_t ticks) { g_timer.ticks = ticks % kTicksPerDay; }
+uint32_t bios_tick_count() {
+  return g_timer.ticks;
+}
+void set_bios_tick_count(uint32_t ticks) {
+  g_timer.ticks = ticks % kTicksPerDay;
+}
 
 bool take_midnight_flag() {
   const bool flag = g_timer.midnight;

@@ -139,7 +139,7 @@ class GusCard final : public Device, public StereoSource {
   std::vector<StereoStream> take_streams() override;
 
   // Inspection for tests and hosts.
-  int output_rate_hz() const;                // at the active-voice count now set
+  int output_rate_hz() const;                 // at the active-voice count now set
   uint8_t dram_byte(uint32_t address) const;  // wraps at 20 bits, as the card's own accesses
 
  private:

@@ -88,7 +88,8 @@ void draw_lettering(RgbImage& canvas, const Mask& cover, const BevelStyle& s, do
       if (alpha <= 0) continue;
       double dif = 0, highlight = 0;
       shade_at(face_height, s.bevel, x, y, s, &dif, &highlight);
-      const Rgb lit = base * (s.ambient + s.diffuse * dif) + Rgb{1, 1, 1} * (s.specular * highlight);
+      const Rgb lit =
+          base * (s.ambient + s.diffuse * dif) + Rgb{1, 1, 1} * (s.specular * highlight);
       px = mix(px, lit, alpha);
     }
   }
