@@ -297,7 +297,7 @@ TEST_F(HeadlessHostTest, ARunNobodyTypesIntoEndsAMinuteAfterItsLastKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> args = {"--headless", "--trace", "trace.txt"};
+    std::vector<std::string> args = {"--headless", "--force", "--trace", "trace.txt"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = run(args);
     EXPECT_EQ(r.status, 0) << r.err;
