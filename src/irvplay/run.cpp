@@ -92,15 +92,20 @@ class CardFrames {
         const int64_t gap = (std::min(stream.start_ns, until_ns) - next_ns_) * rate_hz_ / kNs;
         out_.resize(out_.size() + 2 * static_cast<size_t>(std::max<int64_t>(gap, 0)), 0);
       }
-      for (size_t i = 0; i < stream.frames(); ++i) {
-        const pc::time_ns t = stream.start_ns + static_cast<pc::time_ns>(i) * kNs / stream.rate_hz;
-        if (t < next_ns_) continue;  // before the first tick, or already written
-        // A frame is the card's sound over its period: it belongs to the song when
-        // the period is over by the end.
-        if (t + kNs / stream.rate_hz > until_ns) break;
-        out_.push_back(stream.samples[2 * i]);
-        out_.push_back(stream.samples[2 * i + 1]);
+      // The frames from the first not yet written (before the first tick, or already
+      // written) to the last whose period is over by the end: a frame is the card's
+      // sound over its period.
+      const auto frame_time = [&](size_t i) {
+        return stream.start_ns + static_cast<pc::time_ns>(i) * kNs / stream.rate_hz;
+      };
+      size_t first = 0;
+      while (first < stream.frames() && frame_time(first) < next_ns_) ++first;
+      size_t last = first;
+      while (last < stream.frames() && frame_time(last) + kNs / stream.rate_hz <= until_ns) {
+        ++last;
       }
+      out_.insert(out_.end(), stream.samples.begin() + static_cast<ptrdiff_t>(2 * first),
+                  stream.samples.begin() + static_cast<ptrdiff_t>(2 * last));
       next_ns_ = std::max(next_ns_, stream.end_ns());
     }
     if (!out_.empty()) wav.write(out_);

@@ -121,6 +121,32 @@ void run_voice(Voice& voice, const Dram& dram, int frames, int32_t* mix) {
   if (!voice.playing() && !voice.ramping()) return;
   Gains gains = gains_of(voice);
   uint32_t position = voice.position;
+  if (mix && voice.playing() && !voice.ramping() && (voice.control & kVoiceBackward) == 0) {
+    // The usual case, a voice playing forward at a steady volume: the same frames as
+    // the loop below, with the end of the range looked at only when it is reached.
+    const int64_t end = voice.end & kBoundMask;
+    const int64_t step = voice.frequency >> 1;
+    for (int i = 0; i < frames; ++i) {
+      const int64_t sample = sample_at(dram, position);
+      mix[2 * i] += static_cast<int32_t>(sample * gains.left / kMixDivisor);
+      mix[2 * i + 1] += static_cast<int32_t>(sample * gains.right / kMixDivisor);
+      const int64_t next = static_cast<int64_t>(position) + step;
+      if (next < end) {
+        position = static_cast<uint32_t>(next) & kPositionMask;
+        continue;
+      }
+      position = step_position(voice, position);
+      if (!voice.playing()) break;
+      if ((voice.control & kVoiceBackward) != 0) {
+        // A bidirectional loop turned round: the general loop takes the rest.
+        voice.position = position;
+        run_voice(voice, dram, frames - i - 1, mix + 2 * (i + 1));
+        return;
+      }
+    }
+    voice.position = position;
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
     const bool playing = voice.playing();
     if (playing) {
