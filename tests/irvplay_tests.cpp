@@ -298,9 +298,9 @@ TEST_F(IrvplayTest, SongNamedThroughALinkPlays) {
   std::filesystem::remove(links / "Song Link.mod");
   std::filesystem::create_symlink(PathOf("linked_song.mod"), links / "Song Link.mod");
   const Result r = RunIrvplay(
-      {(links / "Song Link.mod").string(), "--wav", PathOf("l.wav"), "--seconds", "0.5"});
+      {(links / "Song Link.mod").string(), "--wav", PathOf("linked.wav"), "--seconds", "0.5"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadWav(PathOf("l.wav")).data.front(), 0x90);
+  EXPECT_EQ(ReadWav(PathOf("linked.wav")).data.front(), 0x90);
 }
 
 // A module file of gigabytes (sparse) plays from its first bytes without being read whole.
