@@ -303,6 +303,24 @@ TEST_F(IrvplayTest, SongNamedThroughALinkPlays) {
   EXPECT_EQ(ReadWav(PathOf("linked.wav")).data.front(), 0x90);
 }
 
+// The virtual PC's own file names are DOS-like, but the player's are the host's: any
+// name plays, and plays the same.
+TEST_F(IrvplayTest, ModulesWithNamesDosWouldRefusePlay) {
+  modtest::WriteFile("plain.mod", modtest::ConstantSong().Bytes());
+  ASSERT_EQ(
+      RunIrvplay({PathOf("plain.mod"), "--wav", PathOf("plain.wav"), "--seconds", "0.5"}).status,
+      0);
+  const auto plain = ReadWav(PathOf("plain.wav")).data;
+  for (const char* name : {"odd:name.mod", "back\\slash.mod", "two..dots.mod"}) {
+    SCOPED_TRACE(name);
+    modtest::WriteFile(name, modtest::ConstantSong().Bytes());
+    const Result r =
+        RunIrvplay({PathOf(name), "--wav", PathOf("named.wav"), "--seconds", "0.5", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadWav(PathOf("named.wav")).data, plain);
+  }
+}
+
 // A module file of gigabytes (sparse) plays from its first bytes without being read whole.
 TEST_F(IrvplayTest, HugeModuleFilePlaysWithoutBeingReadWhole) {
   modtest::WriteFile("huge.mod", modtest::ConstantSong().Bytes());

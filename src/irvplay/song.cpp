@@ -100,20 +100,26 @@ class Song::PaddedCopy {
  public:
   PaddedCopy(const std::filesystem::path& file, std::vector<char> bytes, uint64_t needed,
              std::ostream& err) {
-    if (needed <= bytes.size()) return;
+    // The virtual PC's files take plain DOS-like names: a module whose name has a
+    // backslash or a colon plays from a copy under a name it takes.
+    const bool plain_name = file.filename().string().find_first_of("\\:") == std::string::npos;
+    if (needed <= bytes.size() && plain_name) return;
     std::string pattern = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return;
     folder_ = pattern;
-    copy_ = (folder_ / file.filename()).string();
+    name_ = plain_name ? file.filename().string() : "module.mod";
+    copy_ = (folder_ / name_).string();
     // A signal that ends the process at once still takes the copy and its folder.
     host::track_temp_file(copy_);
     host::track_temp_file(folder_.string());
-    const uint64_t missing = needed - bytes.size();
-    bytes.resize(needed, 0);
+    if (needed > bytes.size()) {
+      const uint64_t missing = needed - bytes.size();
+      bytes.resize(needed, 0);
+      err << "irvplay: " << host::quoted_text(file.string()) << " lacks " << missing
+          << " bytes of sample data; they play as silence\n";
+    }
     std::ofstream out(copy_, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    err << "irvplay: " << host::quoted_text(file.string()) << " lacks " << missing
-        << " bytes of sample data; they play as silence\n";
   }
   ~PaddedCopy() {
     std::error_code ec;
@@ -124,11 +130,14 @@ class Song::PaddedCopy {
   }
   PaddedCopy(const PaddedCopy&) = delete;
   PaddedCopy& operator=(const PaddedCopy&) = delete;
-  // The folder holding the copy, or empty when the file is whole.
+  // The folder holding the copy, or empty when the file plays as it is.
   const std::filesystem::path& folder() const { return folder_; }
+  // The copy's name in that folder.
+  const std::string& name() const { return name_; }
 
  private:
   std::filesystem::path folder_;
+  std::string name_;
   std::string copy_;
 };
 
@@ -172,7 +181,7 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   std::error_code ec;
   std::filesystem::path source = std::filesystem::canonical(path_, ec);
   if (ec) source = path_;
-  if (!copy_->folder().empty()) source = copy_->folder() / path_.filename();
+  if (!copy_->folder().empty()) source = copy_->folder() / copy_->name();
   const std::filesystem::path folder = source.parent_path();
   config.data_dir = folder.empty() ? "." : folder.string();
   config.sb_port.reset();
