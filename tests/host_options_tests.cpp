@@ -98,6 +98,25 @@ TEST(KeyScript, RejectsBadScriptsNamingTheProblem) {
   }
 }
 
+// `load` must throw a usage error that names `message_part`, with 256 MB of headroom,
+// and take less than 32 MB more memory on the way.
+template <class Load>
+void ExpectRefusedWithoutTakingMemory(Load load, const char* message_part) {
+  const testutil::MemoryProbe probe = testutil::probe_memory(
+      [&] {
+        try {
+          load();
+        } catch (const host::UsageError& error) {
+          if (std::string(error.what()).find(message_part) == std::string::npos) throw;
+          return;
+        }
+        throw std::runtime_error("accepted");
+      },
+      256u << 20);
+  EXPECT_TRUE(probe.completed) << probe.failure;
+  EXPECT_LT(probe.peak_growth_kb, 32 * 1024);
+}
+
 // The bounds of a script, and a script far past them refused before it takes memory.
 TEST(KeyScript, LongScriptsAreRefusedWithoutTakingMemory) {
   const std::string at_key_limit = std::string(host::kMaxScriptKeys - 1, 'a') + "<Enter>";
@@ -118,20 +137,7 @@ TEST(KeyScript, LongScriptsAreRefusedWithoutTakingMemory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message_part);
-    std::string message;
-    const testutil::MemoryProbe probe = testutil::probe_memory(
-        [&] {
-          try {
-            host::parse_key_script(c.script);
-          } catch (const host::UsageError& error) {
-            if (std::string(error.what()).find(c.message_part) == std::string::npos) throw;
-            return;
-          }
-          throw std::runtime_error("accepted");
-        },
-        256u << 20);
-    EXPECT_TRUE(probe.completed) << probe.failure;
-    EXPECT_LT(probe.peak_growth_kb, 32 * 1024);
+    ExpectRefusedWithoutTakingMemory([&] { host::parse_key_script(c.script); }, c.message_part);
   }
 }
 
@@ -308,19 +314,7 @@ TEST(HostOptions, KeyFilesThatAreFoldersOrTooLongAreRefused) {
     SCOPED_TRACE(c.file);
     Options o;
     o.keys_file = c.file;
-    const testutil::MemoryProbe probe = testutil::probe_memory(
-        [&] {
-          try {
-            host::load_key_script(o);
-          } catch (const host::UsageError& error) {
-            if (std::string(error.what()).find(c.message_part) == std::string::npos) throw;
-            return;
-          }
-          throw std::runtime_error("accepted");
-        },
-        256u << 20);
-    EXPECT_TRUE(probe.completed) << probe.failure;
-    EXPECT_LT(probe.peak_growth_kb, 32 * 1024);
+    ExpectRefusedWithoutTakingMemory([&] { host::load_key_script(o); }, c.message_part);
   }
   std::remove(path.c_str());
 }

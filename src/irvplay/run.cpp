@@ -31,8 +31,54 @@ using host::LevelSampler;
 constexpr int64_t kStep_ns = 10'000'000;
 constexpr int kCardRate_hz = 44100;
 
-int write_wav_to(std::ostream& out, uint32_t period_ticks, const std::vector<uint8_t>& samples,
-                 std::ostream& err);
+// Where a render's WAV file goes: the file named, or for "-" standard output, which
+// gets a temporary file's whole content once it is complete (its header is written last).
+class WavDestination {
+ public:
+  explicit WavDestination(const std::string& wav_path)
+      : to_out_(wav_path == "-"), wav_path_(wav_path), path_(wav_path) {}
+  ~WavDestination() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  WavDestination(const WavDestination&) = delete;
+  WavDestination& operator=(const WavDestination&) = delete;
+
+  // Makes the temporary folder standard output needs; false, said on err, when it cannot.
+  bool prepare(std::ostream& err) {
+    if (!to_out_) return true;
+    std::string folder = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+      err << "irvplay: cannot make a temporary folder for the WAV file\n";
+      return false;
+    }
+    folder_ = folder;
+    path_ = (folder_ / "out.wav").string();
+    return true;
+  }
+  // The file to write.
+  const std::string& path() const { return path_; }
+  // Sends the finished file on to standard output when it goes there; false if that fails.
+  bool deliver(std::ostream& out) const {
+    if (!to_out_) return true;
+    std::ifstream in(path_, std::ios::binary);
+    out << in.rdbuf();
+    out.flush();
+    return static_cast<bool>(out);
+  }
+  // "cannot write ..." for a failure.
+  int fail(std::ostream& err) const {
+    err << "irvplay: cannot write "
+        << (to_out_ ? "the WAV file to standard output" : host::quoted_text(wav_path_)) << "\n";
+    return host::kHostFailureStatus;
+  }
+
+ private:
+  bool to_out_;
+  std::string wav_path_;
+  std::filesystem::path folder_;
+  std::string path_;
+};
 
 // As fast as the machine goes: the device's level at every timer period, to a file.
 int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
@@ -69,10 +115,11 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
     }
     samples.erase(samples.begin(), samples.begin() + skipped);
   }
-  if (options.wav_path == "-") return write_wav_to(out, period_ticks, samples, err);
-  if (!host::write_levels_wav(options.wav_path, period_ticks, samples)) {
-    err << "irvplay: cannot write " << host::quoted_text(options.wav_path) << "\n";
-    return host::kHostFailureStatus;
+  WavDestination destination(options.wav_path);
+  if (!destination.prepare(err)) return host::kHostFailureStatus;
+  if (!host::write_levels_wav(destination.path(), period_ticks, samples) ||
+      !destination.deliver(out)) {
+    return destination.fail(err);
   }
   return 0;
 }
@@ -125,86 +172,32 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
   if (const int status = song.start(options.trace_rows ? &out : nullptr, false); status != 0) {
     return status;
   }
-  // Standard output gets the file once it is whole (its header is written last).
-  const bool to_out = options.wav_path == "-";
-  std::string folder;
-  std::filesystem::path path = options.wav_path;
-  if (to_out) {
-    folder = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-      err << "irvplay: cannot make a temporary folder for the WAV file\n";
-      return host::kHostFailureStatus;
-    }
-    path = std::filesystem::path(folder) / "out.wav";
-  }
+  WavDestination destination(options.wav_path);
+  if (!destination.prepare(err)) return host::kHostFailureStatus;
   pc::StereoSource* card = pc::stereo_sources().at(0);
   host::WavWriter wav;
-  bool written = wav.open(path.string(), kCardRate_hz, 2, host::SampleWidth::k16Bit);
-  if (written) {
-    std::optional<CardFrames> frames;
-    bool playing = true;
-    while (playing) {
-      playing = song.advance(kStep_ns);
-      if (!song.started() || song.seeking()) {
-        // The upload, the wait for the first tick and a silent run to --start's order.
-        card->take_streams();
-        continue;
-      }
-      if (!frames) frames.emplace(song.sound_from_ns(), kCardRate_hz);
-      frames->take(*card, song.sound_until_ns(), wav);
+  if (!wav.open(destination.path(), kCardRate_hz, 2, host::SampleWidth::k16Bit)) {
+    return destination.fail(err);
+  }
+  std::optional<CardFrames> frames;
+  bool playing = true;
+  while (playing) {
+    playing = song.advance(kStep_ns);
+    if (!song.started() || song.seeking()) {
+      // The upload, the wait for the first tick and a silent run to --start's order.
+      card->take_streams();
+      continue;
     }
-    song.finish();
-    if (host::stop_signalled()) {
-      // Stopped by a signal: no file is written.
-      wav.abandon();
-      if (to_out) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-      }
-      return 128 + host::stop_signal_number();
-    }
-    written = wav.close();
+    if (!frames) frames.emplace(song.sound_from_ns(), kCardRate_hz);
+    frames->take(*card, song.sound_until_ns(), wav);
   }
-  if (written && to_out) {
-    std::ifstream in(path, std::ios::binary);
-    out << in.rdbuf();
-    out.flush();
-    written = static_cast<bool>(out);
+  song.finish();
+  if (host::stop_signalled()) {
+    // Stopped by a signal: no file is written.
+    wav.abandon();
+    return 128 + host::stop_signal_number();
   }
-  if (to_out) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  if (!written) {
-    err << "irvplay: cannot write "
-        << (to_out ? "the WAV file to standard output" : host::quoted_text(options.wav_path))
-        << "\n";
-    return host::kHostFailureStatus;
-  }
-  return 0;
-}
-
-// The WAV file through a temporary file (its header is written last) to `out`.
-int write_wav_to(std::ostream& out, uint32_t period_ticks, const std::vector<uint8_t>& samples,
-                 std::ostream& err) {
-  std::string folder = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
-  if (mkdtemp(folder.data()) == nullptr) {
-    err << "irvplay: cannot make a temporary folder for the WAV file\n";
-    return host::kHostFailureStatus;
-  }
-  const std::filesystem::path path = std::filesystem::path(folder) / "out.wav";
-  const bool written = host::write_levels_wav(path.string(), period_ticks, samples);
-  if (written) {
-    std::ifstream in(path, std::ios::binary);
-    out << in.rdbuf();
-    out.flush();
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  if (!written || !out) {
-    err << "irvplay: cannot write the WAV file to standard output\n";
-    return host::kHostFailureStatus;
-  }
+  if (!wav.close() || !destination.deliver(out)) return destination.fail(err);
   return 0;
 }
 
