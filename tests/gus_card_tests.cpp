@@ -274,6 +274,75 @@ TEST_F(GusCardTest, InterpolatesBetweenNeighbouringBytesByTheFraction) {
   }
 }
 
+// Every frame of one voice is the law of gus.h to the last bit: the interpolated
+// sample times gain(v) times the pan factor, truncated towards zero. The volumes take
+// in the quietest codes, whose contributions truncate to nothing, and the first ones
+// that give a step of output on a full side.
+TEST_F(GusCardTest, EachFrameIsTheVolumeAndPanLawTruncatedTowardsZero) {
+  constexpr uint32_t kStart = 0x6000;
+  constexpr int kBytes = 256;
+  constexpr uint16_t kStep = 307;  // in 1/512 bytes: every fraction comes round
+  std::vector<int> bytes(kBytes + 1);
+  for (int i = 0; i <= kBytes; ++i) bytes[i] = static_cast<int8_t>(i * 97 + 13);
+  bytes[0] = -128;
+  bytes[1] = 127;
+  bytes[2] = -128;
+  poke_bytes(kStart, bytes);
+  const int volumes[] = {0x000, 0x0FF, 0x100, 0x1FF, 0x200, 0x7A3, 0xE81, 0xFFF};
+  const int pans[] = {0, 3, 7, 8, 15};
+  for (int v : volumes) {
+    for (int p : pans) {
+      SCOPED_TRACE(testing::Message() << "volume " << std::hex << v << std::dec << " pan " << p);
+      freeze();
+      take_streams();
+      play(0, {kStart, kStart + kBytes, kStart, kVoiceLoop, static_cast<uint16_t>(kStep << 1),
+               static_cast<uint16_t>(v << 4), static_cast<uint8_t>(p)});
+      run_card();
+      pc::charge_ns(5 * kMs);
+      freeze();
+      const std::vector<int16_t> out = take_samples();
+      ASSERT_GT(out.size(), 2u * 200);
+      const int64_t gain = int64_t{256 + (v & 0xFF)} << (v >> 8);
+      const int64_t right = (p * 65536 + 7) / 15;
+      const int64_t side_gain[2] = {gain * (65536 - right) >> 16, gain * right >> 16};
+      for (size_t i = 0; i < out.size() / 2; ++i) {
+        const int64_t position = static_cast<int64_t>(i * kStep) % (kBytes * 512);
+        const int64_t s0 = bytes[position >> 9], s1 = bytes[(position >> 9) + 1];
+        const int64_t sample = s0 * 512 + (s1 - s0) * (position & 511);
+        for (int side = 0; side < 2; ++side) {
+          ASSERT_EQ(out[2 * i + side], sample * side_gain[side] / (int64_t{1} << 25))
+              << "frame " << i << " side " << side;
+        }
+      }
+    }
+  }
+}
+
+// A range may end inside the last byte of DRAM: the byte after it, for the
+// interpolation, is byte 0.
+TEST_F(GusCardTest, InterpolationAtTheTopOfDramTakesByteZeroAsTheNext) {
+  poke(0xFFFFE, 64);
+  poke(0xFFFFF, 0);
+  poke(0x00000, 100);
+  // End at 0xFFFFF and 15/16 of it; a step of 64/512 bytes per frame.
+  play(0, {0xFFFFE, 0xFFFFF, 0xFFFFE, 0, kFullStep / 8});
+  select_voice(0);
+  write16(kRegEndLow, static_cast<uint16_t>(0xFFFFFu << 9 | 0x1E0));
+  run_card();
+  pc::charge_ns(1 * kMs);
+  const std::vector<int16_t> out = take_samples();
+  ASSERT_GE(out.size(), 2u * 20);
+  for (int i = 0; i < 20; ++i) {
+    const int position = i * 64;  // from 0xFFFFE in 1/512 bytes
+    const bool in_last = position >= 512;
+    const int s0 = in_last ? 0 : 64, s1 = in_last ? 100 : 0;
+    const int fraction = position & 511;
+    // 480 / 512 into the last byte, the voice stops there (one-shot).
+    const int expected = position < 512 + 480 ? (s0 * 512 + (s1 - s0) * fraction) / 4 : 0;
+    EXPECT_EQ(out[2 * i], expected) << "frame " << i;
+  }
+}
+
 TEST_F(GusCardTest, EndOfRangeRaisesTheVoiceInterruptFlags) {
   poke_bytes(0x3000, {10, 10, 10, 10});
   play(3, {0x3000, 0x3004, 0x3000, kVoiceIrqEnable});

@@ -124,6 +124,21 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// The first index from `from` on (`to` when none) where `holds` fails, for a test that
+// holds for a run of indices and fails for all after it.
+template <typename Test>
+size_t first_failing(size_t from, size_t to, Test holds) {
+  while (from < to) {
+    const size_t middle = from + (to - from) / 2;
+    if (holds(middle)) {
+      from = middle + 1;
+    } else {
+      to = middle;
+    }
+  }
+  return from;
+}
+
 // The card's stereo frames from the first tick to the song's end. The card's streams
 // follow one another; a stretch between two of them, where the card was silent,
 // becomes zero frames.
@@ -145,12 +160,11 @@ class CardFrames {
       const auto frame_time = [&](size_t i) {
         return stream.start_ns + static_cast<pc::time_ns>(i) * kNs / stream.rate_hz;
       };
-      size_t first = 0;
-      while (first < stream.frames() && frame_time(first) < next_ns_) ++first;
-      size_t last = first;
-      while (last < stream.frames() && frame_time(last) + kNs / stream.rate_hz <= until_ns) {
-        ++last;
-      }
+      const size_t first =
+          first_failing(0, stream.frames(), [&](size_t i) { return frame_time(i) < next_ns_; });
+      const size_t last = first_failing(first, stream.frames(), [&](size_t i) {
+        return frame_time(i) + kNs / stream.rate_hz <= until_ns;
+      });
       out_.insert(out_.end(), stream.samples.begin() + static_cast<ptrdiff_t>(2 * first),
                   stream.samples.begin() + static_cast<ptrdiff_t>(2 * last));
       next_ns_ = std::max(next_ns_, stream.end_ns());

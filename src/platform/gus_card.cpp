@@ -71,6 +71,7 @@ class GusCard::Impl {
     segment_start_ns_ = 0;
     segment_rate_hz_ = 0;
     frames_done_ = 0;
+    next_frame_end_ns_ = 0;
     stream_ = {};
     finished_.clear();
   }
@@ -320,6 +321,15 @@ class GusCard::Impl {
     segment_start_ns_ = start_ns;
     segment_rate_hz_ = output_rate_hz();
     frames_done_ = 0;
+    next_frame_end_ns_ = frame_end_ns(frames_done_);
+  }
+
+  // The first moment by which frame `frame` has ended: the least elapsed time t with
+  // t * rate >= (frame + 1) seconds.
+  time_ns frame_end_ns(int64_t frame) const {
+    const i128 scaled = static_cast<i128>(frame + 1) * kNsPerSecond;
+    return segment_start_ns_ +
+           static_cast<time_ns>((scaled + segment_rate_hz_ - 1) / segment_rate_hz_);
   }
 
   time_ns frame_time_ns(int64_t frame) const {
@@ -329,8 +339,9 @@ class GusCard::Impl {
 
   void catch_up() {
     if (!running_) return;
-    const time_ns elapsed = now_ns() - segment_start_ns_;
-    if (elapsed <= 0) return;
+    const time_ns now = now_ns();
+    if (now < next_frame_end_ns_) return;  // no frame has ended since the last run
+    const time_ns elapsed = now - segment_start_ns_;
     const int64_t due =
         static_cast<int64_t>(static_cast<i128>(elapsed) * segment_rate_hz_ / kNsPerSecond);
     const int64_t frames = due - frames_done_;
@@ -347,6 +358,7 @@ class GusCard::Impl {
     }
     run_voices(voices_, active_voices(), dram_, frames, out);
     frames_done_ = due;
+    next_frame_end_ns_ = frame_end_ns(frames_done_);
   }
 
   void close_stream() {
@@ -368,6 +380,7 @@ class GusCard::Impl {
   time_ns segment_start_ns_ = 0;
   int segment_rate_hz_ = 0;
   int64_t frames_done_ = 0;
+  time_ns next_frame_end_ns_ = 0;  // catch_up() has nothing to run before this
   StereoStream stream_;
   std::vector<StereoStream> finished_;
 };

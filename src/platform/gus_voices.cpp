@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pc::gus {
 
 namespace {
@@ -38,24 +42,51 @@ constexpr std::array<int32_t, kPanPositions> kPanRight = [] {
   return table;
 }();
 
+// A voice's gain on each side in units of 2^-24, and the same as the factor that
+// takes an interpolated sample to its contribution.
+//
+// The products are exact in a double (a 17-bit sample times a 25-bit gain) and the
+// 2^-25 scale is a power of two, so converting a contribution to an integer truncates
+// it towards zero just as an integer division by 2^25 would.
 struct Gains {
   int64_t left;
   int64_t right;
+  double left_scale;
+  double right_scale;
 };
 
 Gains gains_of(const Voice& voice) {
+  constexpr double kScale = 1.0 / static_cast<double>(kMixDivisor);
   const int64_t gain = kVolumeGain[voice.volume >> 4];
   const int64_t right = kPanRight[voice.pan & 0x0F];
-  return {(gain * (65536 - right)) >> 16, (gain * right) >> 16};
+  const int64_t left_gain = (gain * (65536 - right)) >> 16;
+  const int64_t right_gain = (gain * right) >> 16;
+  return {left_gain, right_gain, static_cast<double>(left_gain) * kScale,
+          static_cast<double>(right_gain) * kScale};
+}
+
+// Adds one frame's contribution of an interpolated sample to the left and right sums.
+void add_frame(int32_t* sums, int32_t sample, const Gains& gains) {
+  const auto value = static_cast<double>(sample);
+  sums[0] += static_cast<int32_t>(value * gains.left_scale);
+  sums[1] += static_cast<int32_t>(value * gains.right_scale);
+}
+
+// The sample `fraction` / 512 of the way from s0 to s1, times 512.
+int32_t interpolate(int32_t s0, int32_t s1, int32_t fraction) {
+  return (s0 << kAddressFractionBits) + (s1 - s0) * fraction;
+}
+
+int32_t fraction_of(uint32_t position) {
+  return static_cast<int32_t>(position & kFractionMask);
 }
 
 // The voice's sample at `position`, linearly interpolated, times 512.
 int32_t sample_at(const Dram& dram, uint32_t position) {
   const uint32_t address = (position >> kAddressFractionBits) & kAddressMask;
-  const int32_t fraction = static_cast<int32_t>(position & kFractionMask);
   const int32_t s0 = static_cast<int8_t>(dram[address]);
   const int32_t s1 = static_cast<int8_t>(dram[(address + 1) & kAddressMask]);
-  return (s0 << kAddressFractionBits) + (s1 - s0) * fraction;
+  return interpolate(s0, s1, fraction_of(position));
 }
 
 // One frame's step of the position, with the loop or stop at the end of the range.
@@ -116,31 +147,67 @@ bool step_ramp(Voice& voice) {
   return true;
 }
 
+// The frames, at most `frames`, that a forward voice at `position` plays before a step
+// takes it to the end of its range: after each of them the next position is still
+// below `end`.
+int frames_inside(uint32_t position, int64_t step, int64_t end, int frames) {
+  if (step == 0) return position < end ? frames : 0;
+  const int64_t room = end - 1 - position;  // the furthest a step may still go
+  return room < 0 ? 0 : static_cast<int>(std::min<int64_t>(frames, room / step));
+}
+
+// Mixes `count` frames of a voice that moves by `step` without reaching `end`. Below
+// the end every position lies inside the 29 bits, so only a range that ends in the
+// last DRAM byte needs the wrap to address 0 for the byte after it.
+void mix_inside(const Dram& dram, uint32_t position, uint32_t step, int64_t end, int count,
+                const Gains& gains, int32_t* mix) {
+  if ((end >> kAddressFractionBits) >= kDramBytes - 1) {
+    for (int i = 0; i < count; ++i, position += step) {
+      add_frame(mix + 2 * i, sample_at(dram, position), gains);
+    }
+    return;
+  }
+  const uint8_t* const bytes = dram.data();
+  for (int i = 0; i < count; ++i, position += step) {
+    const uint8_t* const pair = bytes + (position >> kAddressFractionBits);
+    const int32_t s0 = static_cast<int8_t>(pair[0]);
+    const int32_t s1 = static_cast<int8_t>(pair[1]);
+    add_frame(mix + 2 * i, interpolate(s0, s1, fraction_of(position)), gains);
+  }
+}
+
+// A gain this small turns every sample (at most 2^16 in size) into less than one step
+// of the output, which the truncation makes zero.
+bool audible(Gains gains) {
+  constexpr int64_t kSilentBelow = kMixDivisor >> 16;
+  return gains.left >= kSilentBelow || gains.right >= kSilentBelow;
+}
+
 // Runs one voice for `frames` frames, adding to `mix` (2 * frames sums) when given.
 void run_voice(Voice& voice, const Dram& dram, int frames, int32_t* mix) {
   if (!voice.playing() && !voice.ramping()) return;
   Gains gains = gains_of(voice);
   uint32_t position = voice.position;
-  if (mix && voice.playing() && !voice.ramping() && (voice.control & kVoiceBackward) == 0) {
+  if (voice.playing() && !voice.ramping() && (voice.control & kVoiceBackward) == 0) {
     // The usual case, a voice playing forward at a steady volume: the same frames as
-    // the loop below, with the end of the range looked at only when it is reached.
+    // the loop below, with the end of the range looked at only when a step reaches it.
     const int64_t end = voice.end & kBoundMask;
-    const int64_t step = voice.frequency >> 1;
+    const auto step = static_cast<uint32_t>(voice.frequency >> 1);
+    int32_t* const sums = mix != nullptr && audible(gains) ? mix : nullptr;
     for (int i = 0; i < frames; ++i) {
-      const int64_t sample = sample_at(dram, position);
-      mix[2 * i] += static_cast<int32_t>(sample * gains.left / kMixDivisor);
-      mix[2 * i + 1] += static_cast<int32_t>(sample * gains.right / kMixDivisor);
-      const int64_t next = static_cast<int64_t>(position) + step;
-      if (next < end) {
-        position = static_cast<uint32_t>(next) & kPositionMask;
-        continue;
-      }
+      const int inside = frames_inside(position, step, end, frames - i);
+      if (sums) mix_inside(dram, position, step, end, inside, gains, sums + 2 * i);
+      position += static_cast<uint32_t>(inside) * step;
+      i += inside;
+      if (i == frames) break;
+      // This frame's step reaches the end.
+      if (sums) add_frame(sums + 2 * i, sample_at(dram, position), gains);
       position = step_position(voice, position);
       if (!voice.playing()) break;
       if ((voice.control & kVoiceBackward) != 0) {
         // A bidirectional loop turned round: the general loop takes the rest.
         voice.position = position;
-        run_voice(voice, dram, frames - i - 1, mix + 2 * (i + 1));
+        run_voice(voice, dram, frames - i - 1, mix ? mix + 2 * (i + 1) : nullptr);
         return;
       }
     }
@@ -150,11 +217,7 @@ void run_voice(Voice& voice, const Dram& dram, int frames, int32_t* mix) {
   for (int i = 0; i < frames; ++i) {
     const bool playing = voice.playing();
     if (playing) {
-      if (mix) {
-        const int64_t sample = sample_at(dram, position);
-        mix[2 * i] += static_cast<int32_t>(sample * gains.left / kMixDivisor);
-        mix[2 * i + 1] += static_cast<int32_t>(sample * gains.right / kMixDivisor);
-      }
+      if (mix) add_frame(mix + 2 * i, sample_at(dram, position), gains);
       position = step_position(voice, position);
     }
     if (voice.ramping()) {
@@ -170,6 +233,20 @@ int16_t clip(int32_t sum) {
   return static_cast<int16_t>(std::clamp<int32_t>(sum, INT16_MIN, INT16_MAX));
 }
 
+// The sums clipped to 16 bits: eight at a time with the saturating pack where the
+// machine has it.
+void clip_sums(const int32_t* sums, int count, int16_t* out) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+  }
+#endif
+  for (; i < count; ++i) out[i] = clip(sums[i]);
+}
+
 }  // namespace
 
 void run_voices(Voices& voices, int active, const Dram& dram, int64_t frames, int16_t* out) {
@@ -177,9 +254,12 @@ void run_voices(Voices& voices, int active, const Dram& dram, int64_t frames, in
   while (frames > 0) {
     const int block = static_cast<int>(std::min<int64_t>(frames, kBlockFrames));
     if (out) std::fill_n(mix, 2 * block, 0);
-    for (int v = 0; v < active; ++v) run_voice(voices[v], dram, block, out ? mix : nullptr);
+    for (int v = 0; v < active; ++v) {
+      Voice& voice = voices[v];
+      if (voice.playing() || voice.ramping()) run_voice(voice, dram, block, out ? mix : nullptr);
+    }
     if (out) {
-      for (int i = 0; i < 2 * block; ++i) out[i] = clip(mix[i]);
+      clip_sums(mix, 2 * block, out);
       out += 2 * block;
     }
     frames -= block;

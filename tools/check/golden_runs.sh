@@ -31,7 +31,7 @@ run_demo keys '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter> @12 a @30 b @45 c @60 
 
 if [ -n "$mods" ]; then
   for mod in "$mods"/*.mod; do
-    for device in sb dac; do
+    for device in sb dac gus; do
       "$build/irvplay" "$mod" --device "$device" --wav "$work/out.wav" --seconds 60 \
         --trace-rows > "$work/rows.txt" 2>&1 || true
       echo "irvplay $(basename "$mod") $device $(md5sum < "$work/out.wav" | cut -d' ' -f1) \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "host/capture/output_file.h"
 
@@ -13,6 +14,7 @@ constexpr uint32_t kHeaderBytes = 44;
 constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - kHeaderBytes;
 // Chunks are word-aligned: odd data is followed by one byte, 8-bit silence.
 constexpr int kPadByte = 0x80;
+constexpr size_t kBufferBytes = size_t{256} << 10;
 
 void put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -58,6 +60,8 @@ bool WavWriter::open(const std::string& path, int rate_hz, int channels, SampleW
     untrack_temp_file(temp_path_);
     return false;
   }
+  buffer_.resize(kBufferBytes);
+  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   channels_ = channels;
   width_ = width;
   bytes_ = 0;
@@ -80,11 +84,16 @@ void WavWriter::write(const std::vector<int16_t>& samples) {
     failed_ = true;
     return;
   }
-  std::vector<uint8_t> bytes(samples.size() * 2);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    put16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
+  if constexpr (std::endian::native == std::endian::little) {
+    // The samples already lie in memory as the file wants them.
+    write_bytes(reinterpret_cast<const uint8_t*>(samples.data()), samples.size() * 2);
+  } else {
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      put16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
+    }
+    write_bytes(bytes.data(), bytes.size());
   }
-  write_bytes(bytes.data(), bytes.size());
 }
 
 void WavWriter::write(const std::vector<uint8_t>& samples) {

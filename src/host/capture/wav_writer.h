@@ -42,6 +42,7 @@ class WavWriter {
   }
   void write_bytes(const uint8_t* bytes, size_t count);
 
+  std::vector<char> buffer_;  // the file's own buffer: a few large writes, not many small
   std::FILE* file_ = nullptr;
   std::string path_;
   std::string temp_path_;
