@@ -84,11 +84,19 @@ const char* device_title(Device device) {
 
 // The file's bytes, but never more than a module can hold and one byte: a longer file
 // lacks nothing, and is not read whole.
+// The file's bytes, up to one past the largest module (enough to tell it is too big),
+// read a block at a time so that a small file costs only its own size.
 std::vector<char> read_all(const std::filesystem::path& path) {
+  constexpr size_t kBlockBytes = size_t{64} << 10;
+  constexpr size_t kWanted = kLargestModuleBytes + 1;
   std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes(kLargestModuleBytes + 1);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
+  std::vector<char> bytes;
+  while (in && bytes.size() < kWanted) {
+    const size_t used = bytes.size();
+    bytes.resize(std::min(used + kBlockBytes, kWanted));
+    in.read(bytes.data() + used, static_cast<std::streamsize>(bytes.size() - used));
+    bytes.resize(used + static_cast<size_t>(in.gcount()));
+  }
   return bytes;
 }
 

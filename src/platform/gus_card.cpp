@@ -2,6 +2,8 @@
 // the DRAM window, the reset and mix-control registers, and the output timeline that
 // turns the voices into stereo streams as virtual time passes.
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,16 @@ bool is_16bit_register(uint8_t reg) {
   }
 }
 
+struct FreeDram {
+  void operator()(Dram* dram) const { std::free(dram); }
+};
+
+std::unique_ptr<Dram, FreeDram> zeroed_dram() {
+  auto* dram = static_cast<Dram*>(std::calloc(1, sizeof(Dram)));
+  if (dram == nullptr) throw std::bad_alloc();
+  return std::unique_ptr<Dram, FreeDram>(dram);
+}
+
 }  // namespace
 
 class GusCard::Impl {
@@ -59,7 +71,8 @@ class GusCard::Impl {
 
   void reset() {
     voices_.fill(Voice{});
-    dram_.fill(0);
+    if (dram_written_) dram_->fill(0);
+    dram_written_ = false;
     globals_.fill(0);
     voice_select_ = 0;
     register_select_ = 0;
@@ -94,7 +107,7 @@ class GusCard::Impl {
                    ? static_cast<uint8_t>(read_register() >> 8)
                    : static_cast<uint8_t>(read_register());
       case kDramData:
-        return dram_[dram_address()];
+        return (*dram_)[dram_address()];
       default:
         return 0xFF;
     }
@@ -125,7 +138,8 @@ class GusCard::Impl {
         break;
       case kDramData:
         catch_up();
-        dram_[dram_address()] = value;
+        (*dram_)[dram_address()] = value;
+        dram_written_ = true;
         break;
       default:
         break;
@@ -143,7 +157,7 @@ class GusCard::Impl {
         std::max<int>(kMinActiveVoices, (active_voices_reg_ & kActiveVoicesMask) + 1);
     return kOutputRate_hz[voices - kMinActiveVoices];
   }
-  uint8_t dram_byte(uint32_t address) const { return dram_[address & (kDramBytes - 1)]; }
+  uint8_t dram_byte(uint32_t address) const { return (*dram_)[address & (kDramBytes - 1)]; }
 
  private:
   Voice& voice() { return voices_[voice_select_ & kVoiceNumberMask]; }
@@ -337,11 +351,14 @@ class GusCard::Impl {
            static_cast<time_ns>(static_cast<i128>(frame) * kNsPerSecond / segment_rate_hz_);
   }
 
+  // Runs the frames that have ended by now; most port accesses find none.
   void catch_up() {
-    if (!running_) return;
-    const time_ns now = now_ns();
-    if (now < next_frame_end_ns_) return;  // no frame has ended since the last run
-    const time_ns elapsed = now - segment_start_ns_;
+    if (running_ && now_ns() >= next_frame_end_ns_) [[unlikely]]
+      run_ended_frames();
+  }
+
+  [[gnu::noinline]] void run_ended_frames() {
+    const time_ns elapsed = now_ns() - segment_start_ns_;
     const int64_t due =
         static_cast<int64_t>(static_cast<i128>(elapsed) * segment_rate_hz_ / kNsPerSecond);
     const int64_t frames = due - frames_done_;
@@ -356,7 +373,7 @@ class GusCard::Impl {
       stream_.samples.resize(used + 2 * static_cast<size_t>(frames));
       out = stream_.samples.data() + used;
     }
-    run_voices(voices_, active_voices(), dram_, frames, out);
+    run_voices(voices_, active_voices(), *dram_, frames, out);
     frames_done_ = due;
     next_frame_end_ns_ = frame_end_ns(frames_done_);
   }
@@ -368,7 +385,10 @@ class GusCard::Impl {
 
   uint16_t base_ = kDefaultBase;
   Voices voices_{};
-  Dram dram_{};
+  // The megabyte comes zeroed from the system, so a card that is never written costs
+  // no memory; a reset clears it again only after a write.
+  std::unique_ptr<Dram, FreeDram> dram_ = zeroed_dram();
+  bool dram_written_ = false;
   std::array<uint16_t, kRegRead> globals_{};  // the global registers as written
   uint8_t voice_select_ = 0;
   uint8_t register_select_ = 0;

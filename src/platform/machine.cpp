@@ -71,6 +71,12 @@ void Machine::skip_to_next_event() {
   if (next_event_ns_ > now_ns_ && next_event_ns_ != kNever) charge_slow(next_event_ns_ - now_ns_);
 }
 
+void Machine::out_slow(uint16_t port, uint8_t value) {
+  charge(kPortAccessCost_ns);
+  if (log_ports_) log_port(port, value, true);
+  if (Device* d = ports_[port]) d->write_port(port, value);
+}
+
 void Machine::sti() {
   if_flag_ = true;
   reschedule();

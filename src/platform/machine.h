@@ -90,8 +90,11 @@ class Machine {
     return value;
   }
   void out(uint16_t port, uint8_t value) {
-    charge(kPortAccessCost_ns);
-    if (log_ports_) log_port(port, value, true);
+    if (now_ns_ + kPortAccessCost_ns >= next_event_ns_ || log_ports_) {
+      out_slow(port, value);  // an event falls due first, or the access is logged
+      return;
+    }
+    now_ns_ += kPortAccessCost_ns;
     if (Device* d = ports_[port]) d->write_port(port, value);
   }
   std::vector<PortAccess>& port_log() { return port_log_; }
@@ -145,6 +148,7 @@ class Machine {
   }
   void map_ports(PortRange range, Device* device);
   void charge_slow(int64_t ns);
+  void out_slow(uint16_t port, uint8_t value);
   void disarm_idle();
   void run_due_events();
   void dispatch_interrupt(uint8_t vector);
