@@ -84,7 +84,7 @@ void BM_IrvplayGusRender(benchmark::State& state) {
   const std::string wav = (kTemp / "gus_driver_bench_irvplay.wav").string();
   for (auto _ : state) {
     std::ostringstream out, err;
-    if (irvplay::run({kSong.string(), "--device", "gus", "--wav", wav}, out, err) != 0) {
+    if (irvplay::run({kSong.string(), "--device", "gus", "--force", "--wav", wav}, out, err) != 0) {
       return state.SkipWithError(err.str().c_str());
     }
   }

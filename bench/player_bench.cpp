@@ -77,7 +77,7 @@ void BM_IrvplayRender(benchmark::State& state) {
   const std::string wav = (kTemp / "player_bench_irvplay.wav").string();
   for (auto _ : state) {
     std::ostringstream out, err;
-    if (irvplay::run({kSong.string(), "--wav", wav}, out, err) != 0) {
+    if (irvplay::run({kSong.string(), "--force", "--wav", wav}, out, err) != 0) {
       return state.SkipWithError(err.str().c_str());
     }
   }
