@@ -72,7 +72,7 @@ TEST(OutOfMemory, HostsEndWithOneLineWhenAnAllocationFails) {
     SCOPED_TRACE(host.program);
     const std::string out_of_memory = std::string(host.program) + ": out of memory\n";
     int out_of_memory_runs = 0;
-    for (int limit_mb = 12; limit_mb <= 80; ++limit_mb) {
+    for (int limit_mb = 4; limit_mb <= 80; ++limit_mb) {
       const Outcome o = run_limited(host.command, limit_mb * 1024, dir / "err.txt");
       EXPECT_EQ(o.err.find("bad_alloc"), std::string::npos) << limit_mb << " MB: " << o.err;
       const size_t at = o.err.find(out_of_memory);

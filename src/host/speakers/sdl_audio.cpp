@@ -13,24 +13,27 @@ constexpr int kFade_ms = 5;
 }  // namespace
 
 std::string SdlAudio::open(int source_rate_hz) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+  std::string why;
+  sdl_ = sdl_audio_api(why);
+  if (sdl_ == nullptr) return why;
+  if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) return sdl_->GetError();
   source_rate_hz_ = source_rate_hz;
   SDL_AudioSpec want{};
   want.freq = source_rate_hz;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = kDeviceBlockFrames;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
-                                    SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  device_ = sdl_->OpenAudioDevice(nullptr, 0, &want, &have_,
+                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
+                                      SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return SDL_GetError();
+    sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+    return sdl_->GetError();
   }
-  stream_ =
-      SDL_NewAudioStream(AUDIO_S16SYS, 2, source_rate_hz, have_.format, have_.channels, have_.freq);
+  stream_ = sdl_->NewAudioStream(AUDIO_S16SYS, 2, source_rate_hz, have_.format, have_.channels,
+                                 have_.freq);
   if (stream_ == nullptr) {
-    const std::string error = SDL_GetError();
+    const std::string error = sdl_->GetError();
     close();
     return error;
   }
@@ -41,11 +44,11 @@ void SdlAudio::add(const std::vector<int16_t>& stereo) {
   if (!is_open() || stereo.empty()) return;
   if (restart_) {
     // The fade-out has played (or plays on once the device starts again).
-    SDL_PauseAudioDevice(device_, 1);
+    sdl_->PauseAudioDevice(device_, 1);
     started_ = false;
     restart_ = false;
   }
-  if (started_ && SDL_GetQueuedAudioSize(device_) == 0) ++underruns_;
+  if (started_ && sdl_->GetQueuedAudioSize(device_) == 0) ++underruns_;
   const std::vector<int16_t>* source = &stereo;
   std::vector<int16_t> faded;
   if (fade_in_left_ > 0) {
@@ -63,18 +66,18 @@ void SdlAudio::add(const std::vector<int16_t>& stereo) {
   last_[0] = (*source)[source->size() - 2];
   last_[1] = (*source)[source->size() - 1];
   if (!started_ && queued_ms() >= kStartQueue_ms) {
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_->PauseAudioDevice(device_, 0);
     started_ = true;
   }
 }
 
 void SdlAudio::put(const std::vector<int16_t>& stereo) {
-  SDL_AudioStreamPut(stream_, stereo.data(), static_cast<int>(stereo.size() * sizeof(int16_t)));
-  const int available = SDL_AudioStreamAvailable(stream_);
+  sdl_->AudioStreamPut(stream_, stereo.data(), static_cast<int>(stereo.size() * sizeof(int16_t)));
+  const int available = sdl_->AudioStreamAvailable(stream_);
   if (available > 0) {
     converted_.resize(static_cast<size_t>(available));
-    const int got = SDL_AudioStreamGet(stream_, converted_.data(), available);
-    if (got > 0) SDL_QueueAudio(device_, converted_.data(), static_cast<Uint32>(got));
+    const int got = sdl_->AudioStreamGet(stream_, converted_.data(), available);
+    if (got > 0) sdl_->QueueAudio(device_, converted_.data(), static_cast<Uint32>(got));
   }
 }
 
@@ -91,28 +94,29 @@ void SdlAudio::fade_out() {
   }
   put(ramp);
   // What the converter still holds goes out too, ending in the silence.
-  SDL_AudioStreamFlush(stream_);
+  sdl_->AudioStreamFlush(stream_);
   put({});
-  SDL_AudioStreamClear(stream_);
+  sdl_->AudioStreamClear(stream_);
   last_[0] = last_[1] = 0;
   fade_in_left_ = fade_frames;
   restart_ = true;
   // A device that never started plays what it has now.
-  if (!started_) SDL_PauseAudioDevice(device_, 0);
+  if (!started_) sdl_->PauseAudioDevice(device_, 0);
 }
 
 double SdlAudio::queued_ms() const {
   if (!is_open()) return 0;
   const int frame_bytes = SDL_AUDIO_BITSIZE(have_.format) / 8 * have_.channels;
-  return 1000.0 * SDL_GetQueuedAudioSize(device_) / (static_cast<double>(frame_bytes) * have_.freq);
+  return 1000.0 * sdl_->GetQueuedAudioSize(device_) /
+         (static_cast<double>(frame_bytes) * have_.freq);
 }
 
 void SdlAudio::close() {
-  if (stream_ != nullptr) SDL_FreeAudioStream(stream_);
+  if (stream_ != nullptr) sdl_->FreeAudioStream(stream_);
   stream_ = nullptr;
   if (device_ != 0) {
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_->CloseAudioDevice(device_);
+    sdl_->QuitSubSystem(SDL_INIT_AUDIO);
   }
   device_ = 0;
   started_ = false;

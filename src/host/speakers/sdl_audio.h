@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/speakers/sdl_audio_api.h"
+
 namespace host {
 
 class SdlAudio {
@@ -36,6 +38,7 @@ class SdlAudio {
   // Converts and queues.
   void put(const std::vector<int16_t>& stereo);
 
+  const SdlAudioApi* sdl_ = nullptr;  // found at the first open
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioStream* stream_ = nullptr;
   SDL_AudioSpec have_{};
