@@ -83,9 +83,8 @@ const char* device_title(Device device) {
 }
 
 // The file's bytes, but never more than a module can hold and one byte: a longer file
-// lacks nothing, and is not read whole.
-// The file's bytes, up to one past the largest module (enough to tell it is too big),
-// read a block at a time so that a small file costs only its own size.
+// lacks nothing, and is not read whole. They come a block at a time, so that a small
+// file costs only its own size.
 std::vector<char> read_all(const std::filesystem::path& path) {
   constexpr size_t kBlockBytes = size_t{64} << 10;
   constexpr size_t kWanted = kLargestModuleBytes + 1;
