@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/pc.h"
+#include "sound/gus_driver.h"
 
 namespace {
 
@@ -12,44 +13,28 @@ using namespace pc::gus;
 constexpr uint16_t kBase = kDefaultBase;
 constexpr int64_t kSecond_ns = 1'000'000'000;
 
-void write8(uint8_t reg, uint8_t value) {
-  pc::outp(kBase + kRegisterSelect, reg);
-  pc::outp(kBase + kDataHigh, value);
-}
-void write16(uint8_t reg, uint16_t value) {
-  pc::outp(kBase + kRegisterSelect, reg);
-  pc::outpw(kBase + kDataLow, value);
-}
-void set_address(uint8_t high_reg, uint32_t address) {
-  write16(high_reg, static_cast<uint16_t>(address >> 7));
-  write16(static_cast<uint8_t>(high_reg + 1), static_cast<uint16_t>(address << 9));
-}
-
 void start_four_voices() {
   pc::MachineConfig config;
   config.gus_port = kBase;
   pc::machine().reset(config);
+  // The card driven through the driver's register writes, as the player drives it.
+  sound::GusPort = kBase;
   // A 4000-byte sample with a loop over its second half.
-  write16(kRegDramLow, 0);
-  write8(kRegDramHigh, 0);
-  for (uint32_t a = 0; a < 4001; ++a) {
-    write16(kRegDramLow, static_cast<uint16_t>(a));
-    pc::outp(kBase + kDramData, static_cast<uint8_t>((a * 37) ^ (a >> 3)));
-  }
-  write8(kRegActiveVoices, kMinActiveVoices - 1);
-  write8(kRegReset, kResetRun | kResetDacEnable);
+  for (uint32_t a = 0; a < 4001; ++a) sound::GusPoke(a, static_cast<uint8_t>((a * 37) ^ (a >> 3)));
+  sound::GusWrite8(kRegActiveVoices, kMinActiveVoices - 1);
+  sound::GusWrite8(kRegReset, kResetRun | kResetDacEnable);
   const uint16_t frequencies[] = {190, 254, 381, 724};  // periods 428, 320, 214, 113
   const uint8_t pans[] = {4, 12, 12, 4};
   for (int v = 0; v < 4; ++v) {
-    pc::outp(kBase + kVoiceSelect, static_cast<uint8_t>(v));
-    write8(kRegVoiceControl, kVoiceStop);
-    write16(kRegFrequency, frequencies[v]);
-    write8(kRegPan, pans[v]);
-    write16(kRegVolume, static_cast<uint16_t>(0xE000 + v * 0x300));
-    set_address(kRegStartHigh, 2000);
-    set_address(kRegEndHigh, 3999);
-    set_address(kRegAddressHigh, 0);
-    write8(kRegVoiceControl, kVoiceLoop);
+    sound::GusSelectVoice(static_cast<uint8_t>(v));
+    sound::GusWrite8(kRegVoiceControl, kVoiceStop);
+    sound::GusWrite16(kRegFrequency, frequencies[v]);
+    sound::GusWrite8(kRegPan, pans[v]);
+    sound::GusWrite16(kRegVolume, static_cast<uint16_t>(0xE000 + v * 0x300));
+    sound::GusSetAddress(kRegStartHigh, 2000);
+    sound::GusSetAddress(kRegEndHigh, 3999);
+    sound::GusSetAddress(kRegAddressHigh, 0);
+    sound::GusWrite8(kRegVoiceControl, kVoiceLoop);
   }
   pc::machine().device<pc::GusCard>()->take_streams();
 }
