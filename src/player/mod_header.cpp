@@ -73,7 +73,8 @@ bool ModHeader::tag_known() const {
 
 bool ModHeader::tag_is_text() const {
   const std::string_view t = tag();
-  return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  return !t.empty() &&
+         std::all_of(t.begin(), t.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 uint32_t ModHeader::patterns_at() const {
