@@ -13,6 +13,7 @@
 #include "host/quoted_text.h"
 #include "irvplay/run.h"
 #include "memory_probe.h"
+#include "player/mod_header.h"
 #include "player_fixture.h"
 
 namespace {
@@ -131,9 +132,25 @@ TEST_F(IrvplayTest, RefusedFilesExitWith1AndSayWhy) {
   std::vector<uint8_t> cut = modtest::ConstantSong().Bytes();
   cut.resize(1500);  // in the middle of its pattern
   modtest::WriteFile("cut.mod", cut);
+  modtest::WriteFile("nothing.mod", {});
+  // 31-sample modules with tags the player does not know. Read in the 15-sample layout,
+  // as the loader reads them, the song length is the first byte of the 16th sample's
+  // name and the order table runs over the 16th to 20th samples' records: the song is
+  // empty, or a name byte over 127 makes the orders impossible, or a song length and
+  // the records' volumes of 64 name 65 patterns the file is too short for.
+  modtest::WriteFile("fourchn.mod", modtest::ModuleBuilder("4CHN").Bytes());
+  std::vector<uint8_t> no_orders = modtest::ModuleBuilder("M!K!").Bytes();
+  no_orders[player::ModHeader::sample_record_at(16)] = 0xC8;
+  modtest::WriteFile("mk_orders.mod", no_orders);
+  std::vector<uint8_t> too_short = modtest::ModuleBuilder("M!K!").Bytes();
+  too_short[player::ModHeader::sample_record_at(15)] = 'A';
+  modtest::WriteFile("mk_short.mod", too_short);
+  const std::string unknown_tag =
+      ": not a four-channel MOD this player knows (it plays 'M.K.' and "
+      "'FLT4' modules, and 15-sample modules without a tag)\n";
   const struct {
     std::string path;
-    const char* says;
+    std::string says;
   } cases[] = {
       {PathOf("eight.mod"), ": not a four-channel module (8CHN)"},
       {PathOf("six.mod"), ": not a four-channel module (6CHN)"},
@@ -144,13 +161,118 @@ TEST_F(IrvplayTest, RefusedFilesExitWith1AndSayWhy) {
       {PathOf("songs.mod"), ": is a folder"},
       {PathOf("missing.mod"), ": no such file"},
       {PathOf("cut.mod"), ": the file is cut short"},
+      {PathOf("nothing.mod"), ": empty file\n"},
+      {PathOf("fourchn.mod"), ": unknown tag '4CHN'" + unknown_tag},
+      {PathOf("mk_orders.mod"), ": unknown tag 'M!K!'" + unknown_tag},
+      {PathOf("mk_short.mod"), ": unknown tag 'M!K!'" + unknown_tag},
   };
   for (const auto& c : cases) {
-    const Result r = RunIrvplay({c.path, "--wav", PathOf("x.wav")});
-    EXPECT_EQ(r.status, 1) << c.path;
-    EXPECT_EQ(r.err.rfind("irvplay: " + host::quoted_text(c.path) + c.says, 0), 0u) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    SCOPED_TRACE(c.path);
+    for (const bool info : {false, true}) {
+      const Result r =
+          info ? RunIrvplay({"--info", c.path}) : RunIrvplay({c.path, "--wav", PathOf("x.wav")});
+      EXPECT_EQ(r.status, 1) << c.path;
+      EXPECT_EQ(r.err.rfind("irvplay: " + host::quoted_text(c.path) + c.says, 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
   }
+}
+
+// Which modules play does not follow a tag-like text in the pattern data of a
+// 15-sample module: only refusals name an unknown tag.
+TEST_F(IrvplayTest, FifteenSampleModuleWithTextWhereATagWouldBePlays) {
+  modtest::ModuleBuilder m("");
+  m.AddRampSample(1, 200);
+  m.SetCell(0, 0, 0, {1, 428, 0, 0});
+  std::vector<uint8_t> bytes = m.Bytes();
+  ASSERT_GT(bytes.size(), player::kModHeadBytes);
+  std::copy_n("M!K!", 4, &bytes[player::kModTagAt]);  // row 30, channel 0: no note
+  modtest::WriteFile("old.mod", bytes);
+  const Result r = RunIrvplay({PathOf("old.mod"), "--wav", PathOf("old.wav")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(ReadWav(PathOf("old.wav")).data.empty());
+}
+
+// A module too large for the heap the software mixer keeps its samples in says so
+// with both sizes, and names the card when the card would play it (the card keeps the
+// samples in its own memory); one that fits in neither names the card's limit there.
+TEST_F(IrvplayTest, ModulesTooLargeForTheHeapSayWhichPathHoldsThem) {
+  // Ten samples of 65534 bytes in the 15-sample layout: 641 KB with its pattern.
+  modtest::ModuleBuilder heap_only("");
+  for (int i = 1; i <= 10; ++i) heap_only.sample(i).lengthWords = 32767;
+  modtest::WriteFile("heap_only.mod", heap_only.Bytes());
+  // Seventeen samples of 65534 bytes: more than the card's memory as well.
+  modtest::ModuleBuilder neither;
+  for (int i = 1; i <= 17; ++i) neither.sample(i).lengthWords = 32767;
+  modtest::WriteFile("neither.mod", neither.Bytes());
+  const std::string heap_only_path = PathOf("heap_only.mod");
+  const std::string neither_path = PathOf("neither.mod");
+  const std::string card_plays = " (--device gus plays it from the card's memory)";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // the whole of standard error
+  } cases[] = {
+      {{heap_only_path, "--wav", PathOf("x.wav")},
+       1,
+       "irvplay: " + host::quoted_text(heap_only_path) +
+           ": its patterns and samples need 641 KB, more than the software mixer's 560 KB heap" +
+           card_plays + "\n"},
+      {{heap_only_path, "--device", "dac", "--wav", PathOf("x.wav")},
+       1,
+       "irvplay: " + host::quoted_text(heap_only_path) +
+           ": its patterns and samples need 641 KB, more than the software mixer's 560 KB heap" +
+           card_plays + "\n"},
+      {{"--info", heap_only_path},
+       1,
+       "irvplay: " + host::quoted_text(heap_only_path) +
+           ": its patterns and samples need 641 KB, more than the software mixer's 560 KB heap" +
+           card_plays + "\n"},
+      {{"--info", heap_only_path, "--device", "gus"}, 0, ""},
+      {{"--info", neither_path},
+       1,
+       "irvplay: " + host::quoted_text(neither_path) +
+           ": its patterns and samples need 1089 KB, more than the software mixer's 560 KB "
+           "heap\n"},
+      {{"--info", neither_path, "--device", "gus"},
+       1,
+       "irvplay: " + host::quoted_text(neither_path) +
+           ": its samples need 1114078 bytes, more than the wavetable card's 1048560 bytes of "
+           "sample memory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Result r = RunIrvplay(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.says);
+  }
+  const Result info = RunIrvplay({"--info", heap_only_path, "--device", "gus"});
+  EXPECT_NE(info.out.find("format:    15 samples\n"), std::string::npos) << info.out;
+}
+
+// The heap's figure is the loader's own: a module that takes the heap to its last
+// byte plays, and one more block is refused with the need one past the heap.
+TEST_F(IrvplayTest, ModuleFillingTheHeapExactlyPlays) {
+  modtest::ModuleBuilder full;
+  // One 1 KB pattern, eight samples of which the mixer keeps 65535 bytes each (in
+  // 64 KB of heap), and one of 48128 bytes: 560 KB to the byte.
+  for (int i = 1; i <= 8; ++i) full.sample(i).lengthWords = 32768;
+  full.sample(9).lengthWords = 24064;
+  full.SetCell(0, 0, 0, {9, 428, 0, 0});
+  modtest::WriteFile("full.mod", full.Bytes());
+  modtest::ModuleBuilder over = full;
+  over.sample(10).lengthWords = 2;  // 4 bytes, which take 8 of the heap
+  modtest::WriteFile("over.mod", over.Bytes());
+  const Result fits = RunIrvplay({"--info", PathOf("full.mod")});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  const Result refused = RunIrvplay({"--info", PathOf("over.mod")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(": its patterns and samples need 561 KB, more than the software "
+                             "mixer's 560 KB heap (--device gus"),
+            std::string::npos)
+      << refused.err;
 }
 
 TEST_F(IrvplayTest, RendersUntilTheSongComesRound) {

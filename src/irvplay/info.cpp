@@ -1,11 +1,15 @@
+// irvplay --info: the module as the loader took it, with the names from its header.
 #include "irvplay/info.h"
 
+#include <array>
 #include <cstdio>
 #include <fstream>
-#include <vector>
+#include <span>
+#include <string_view>
 
 #include "irvplay/progress.h"
 #include "irvplay/song.h"
+#include "player/mod_header.h"
 #include "player/player_state.h"
 
 namespace irvplay {
@@ -13,15 +17,12 @@ namespace irvplay {
 namespace {
 
 constexpr int64_t kLongestMeasured_ns = 3600LL * 1'000'000'000;
-constexpr size_t kTitleBytes = 20;
-constexpr size_t kNameBytes = 22;
-constexpr size_t kSampleHeaderBytes = 30;
 
 // Text of a fixed field: up to the first zero byte, other unprintable bytes as '.'.
-std::string field_text(const std::vector<char>& bytes, size_t at, size_t size) {
+std::string field_text(std::string_view field) {
   std::string text;
-  for (size_t i = at; i < at + size && i < bytes.size() && bytes[i] != '\0'; ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
+  for (size_t i = 0; i < field.size() && field[i] != '\0'; ++i) {
+    const auto c = static_cast<unsigned char>(field[i]);
     text += c < 0x20 || c == 0x7F ? '.' : static_cast<char>(c);
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -46,14 +47,17 @@ int print_info(const std::string& file, const Options& options, std::ostream& ou
   const Measured measured = measure_length(song, kLongestMeasured_ns);
   if (measured.status != 0) return measured.status;
 
+  // The names come from the header; the rest is what the loader made of it.
   std::ifstream in(file, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+  std::array<char, player::kModHeadBytes> head{};
+  in.read(head.data(), head.size());
+  const player::ModHeader header(std::span(head.data(), static_cast<size_t>(in.gcount())));
   const player::PlayerState& m = player::state;
-  const std::string format =
-      m.SampleCount == 31 ? std::string(bytes.data() + 1080, 4) : "15 samples";
+  const std::string format = header.layout() == player::ModLayout::kThirtyOneSamples
+                                 ? std::string(header.tag())
+                                 : "15 samples";
   out << "file:      " << file << "\n"
-      << "title:     " << field_text(bytes, 0, kTitleBytes) << "\n"
+      << "title:     " << field_text(header.title()) << "\n"
       << "format:    " << format << "\n"
       << "orders:    " << int{m.SongLength} << "\n"
       << "patterns:  " << m.MaxPattern + 1 << "\n"
@@ -64,7 +68,8 @@ int print_info(const std::string& file, const Options& options, std::ostream& ou
       << "   #  name                    length   loop start  loop length  volume  finetune\n";
   for (int i = 0; i < m.SampleCount; ++i) {
     const player::SampleInfo& s = m.Samples[i];
-    const std::string name = field_text(bytes, kTitleBytes + kSampleHeaderBytes * i, kNameBytes);
+    const auto record = header.sample(i);
+    const std::string name = record ? field_text(record->name) : std::string();
     if (name.empty() && s.dataLength == 0) continue;
     char line[160];
     if (s.looped != 0) {

@@ -1,76 +1,76 @@
+// The first look at a file: the module header's view, and whether its fields make sense.
 #include "irvplay/module_check.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "player/mod_header.h"
 
 namespace irvplay {
 
 namespace {
 
-constexpr size_t kSignatureAt = 1080;
-constexpr size_t kTitleBytes = 20;
-constexpr size_t kSampleHeaderBytes = 30;
-constexpr size_t kOrderEntries = 128;
-constexpr size_t kPatternBytes = 1024;
+using player::ModHeader;
+using player::ModLayout;
+
 constexpr uint8_t kMaxVolume = 64;
 constexpr uint8_t kMaxFinetune = 15;
 constexpr uint8_t kMaxSongLength = 128;
 
-// A 15-sample module has no signature: its headers have to look like one. Sample
-// names hold all sorts of bytes in old modules, so only the title, the volumes, the
-// finetunes, the song length and the order table are asked.
-bool looks_like_old_module(const std::vector<char>& b) {
-  const auto byte = [&](size_t i) { return i < b.size() ? static_cast<uint8_t>(b[i]) : 0; };
-  const size_t orders = kTitleBytes + 15 * kSampleHeaderBytes + 2;
-  if (b.size() < orders) return false;
-  for (size_t i = 0; i < kTitleBytes; ++i) {
-    const uint8_t c = byte(i);
-    if ((c != 0 && c < 0x20) || c == 0x7F) return false;
+// Whether the header's fields hold what a module's would, in the header's layout (a
+// file without a tag, or with one the player does not know, has to look like one).
+// Sample names hold all sorts of bytes in old modules, so only the title, the
+// volumes, the finetunes, the song length and the order table are asked. Order
+// entries beyond the end of the file count as 0.
+bool looks_like_module(const std::vector<char>& b, ModLayout layout) {
+  std::array<char, player::kModHeadBytes> head{};
+  std::memcpy(head.data(), b.data(), std::min(b.size(), head.size()));
+  const ModHeader h = ModHeader(head).as(layout);
+  if (b.size() < h.orders_at()) return false;
+  for (const char c : h.title()) {
+    const auto u = static_cast<uint8_t>(c);
+    if ((u != 0 && u < 0x20) || u == 0x7F) return false;
   }
-  for (size_t s = 0; s < 15; ++s) {
-    const size_t h = kTitleBytes + s * kSampleHeaderBytes;
-    if (byte(h + 24) > kMaxFinetune || byte(h + 25) > kMaxVolume) return false;
+  for (int s = 0; s < h.sample_count(); ++s) {
+    const player::ModSampleRecord r = *h.sample(s);
+    if (r.finetune > kMaxFinetune || r.volume > kMaxVolume) return false;
   }
-  const uint8_t song_length = byte(orders - 2);
-  if (song_length > kMaxSongLength) return false;
-  for (size_t i = 0; i < kOrderEntries; ++i) {
-    if (static_cast<size_t>(byte(orders + i)) >= kOrderEntries) return false;
-  }
-  return true;
+  if (*h.song_length() > kMaxSongLength) return false;
+  const auto orders = *h.orders();
+  return std::all_of(orders.begin(), orders.end(),
+                     [](uint8_t entry) { return entry < player::kOrderEntries; });
 }
 
 }  // namespace
 
 ModuleCheck check_module(const std::vector<char>& b) {
   ModuleCheck check;
-  if (b.size() >= kSignatureAt + 4) check.signature.assign(b.data() + kSignatureAt, 4);
-  const std::string& sig = check.signature;
-  int samples = 0;
-  if (sig == "M.K." || sig == "FLT4") {
-    samples = 31;
-  } else if (sig == "6CHN" || sig == "8CHN" || sig == "FLT8") {
-    check.kind = FileKind::kMoreChannels;
+  if (b.empty()) {
+    check.kind = FileKind::kEmpty;
     return check;
-  } else if (looks_like_old_module(b)) {
-    samples = 15;
-    check.signature.clear();
-  } else {
-    return check;  // not a module
   }
-  check.kind = FileKind::kModule;
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(b[i]); };
-  const size_t orders = kTitleBytes + kSampleHeaderBytes * samples + 2;
-  if (b.size() < orders + kOrderEntries) return check;
-  uint8_t max_pattern = 0;
-  for (size_t i = 0; i < kOrderEntries; ++i) max_pattern = std::max(max_pattern, byte(orders + i));
-  const uint64_t patterns_end =
-      orders + kOrderEntries + (samples == 31 ? 4 : 0) + (max_pattern + 1ULL) * kPatternBytes;
-  if (b.size() < patterns_end) return check;
-  uint64_t data = 0;
-  for (int i = 0; i < samples; ++i) {
-    const size_t h = kTitleBytes + kSampleHeaderBytes * static_cast<size_t>(i);
-    data += ((byte(h + 22) << 8) | byte(h + 23)) * 2ULL;
+  const ModHeader file(b);
+  check.signature = file.tag();
+  switch (file.layout()) {
+    case ModLayout::kThirtyOneSamples:
+      break;
+    case ModLayout::kMoreChannels:
+      check.kind = FileKind::kMoreChannels;
+      return check;
+    case ModLayout::kFifteenSamples:
+      if (file.tag_is_text() && !file.tag_known() &&
+          looks_like_module(b, ModLayout::kThirtyOneSamples)) {
+        check.unknown_tag = file.tag();
+      }
+      check.signature.clear();
+      if (!looks_like_module(b, ModLayout::kFifteenSamples)) return check;  // not a module
+      break;
   }
-  check.promised_bytes = patterns_end + data;
+  check.kind = *file.song_length() == 0 ? FileKind::kNoOrders : FileKind::kModule;
+  const auto samples_at = file.samples_at();
+  if (!samples_at || b.size() < *samples_at) return check;
+  check.promised_bytes = *file.expected_size();
   return check;
 }
 

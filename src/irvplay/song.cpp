@@ -11,10 +11,13 @@
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
 #include "irvplay/module_check.h"
+#include "platform/heap.h"
 #include "platform/pc.h"
+#include "player/mod_header.h"
 #include "player/mod_loader.h"
 #include "player/player_state.h"
 #include "sound/device_control.h"
+#include "sound/gus_driver.h"
 #include "sound/sound_state.h"
 
 namespace irvplay {
@@ -28,34 +31,61 @@ constexpr int64_t kSeekStep_ns = 1'000'000;
 
 Song* g_playing = nullptr;
 
-// Headers, 256 patterns and 31 samples of 128 KB.
-constexpr uint64_t kLargestModuleBytes = 1084 + 256 * 1024 + 31 * 131070;
-
-// The card's sample memory, and what its first bytes hold back (silence).
-constexpr uint32_t kCardMemoryBytes = 1u << 20;
-constexpr uint32_t kCardSilentBytes = 16;
+std::string kilobytes(uint64_t bytes) {
+  return std::to_string((bytes + 1023) / 1024) + " KB";
+}
 
 // Why the loader refused a module whose first look passed.
 std::string refusal_reason(const std::filesystem::path& path, Device device) {
   std::ifstream in(path, std::ios::binary);
-  std::array<char, 1084> head{};
+  std::array<char, player::kModHeadBytes> head{};
   in.read(head.data(), head.size());
-  const std::string signature(head.data() + 1080, 4);
-  const bool has_31_samples = signature == "M.K." || signature == "FLT4";
-  if (head[has_31_samples ? 950 : 470] == 0) return "the song has no orders";
+  const player::ModHeader header(head);
+  if (header.song_length().value_or(0) == 0) return "the song has no orders";
+  const uint64_t heap_bytes = uint64_t{pc::machine().config().heap_kb} * 1024;
+  const uint64_t pattern_bytes =
+      (header.max_pattern().value_or(0) + uint64_t{1}) * player::kPatternBytes;
+  const uint64_t sample_bytes = header.sample_bytes().value_or(0);
+  const bool card_holds_samples = sound::kGusSilentBytes + sample_bytes <= sound::kGusDramBytes;
+  const bool heap_holds_card_path =
+      pattern_bytes + pc::heap_block_bytes(sound::kGusTransferBytes) <= heap_bytes;
   if (device == Device::kGus) {
-    uint32_t sample_bytes = 0;
-    for (int i = 0; i < (has_31_samples ? 31 : 15); ++i) {
-      const auto* h = reinterpret_cast<const uint8_t*>(head.data() + 20 + 30 * i);
-      sample_bytes += ((h[22] << 8) | h[23]) * 2u;
-    }
-    if (kCardSilentBytes + sample_bytes > kCardMemoryBytes) {
+    if (!card_holds_samples) {
       return "its samples need " + std::to_string(sample_bytes) +
              " bytes, more than the wavetable card's " +
-             std::to_string(kCardMemoryBytes - kCardSilentBytes) + " bytes of sample memory";
+             std::to_string(sound::kGusDramBytes - sound::kGusSilentBytes) +
+             " bytes of sample memory";
     }
+    return "its patterns and the card's transfer buffer need more than the " +
+           kilobytes(heap_bytes) + " heap";
   }
-  return "the module does not fit in the 560 KB of memory";
+  // The software mixer keeps every sample in the heap beside the patterns, each block
+  // as the heap hands it out.
+  uint64_t needed = pattern_bytes;
+  for (int i = 0; i < header.sample_count(); ++i) {
+    const auto kept = std::min(header.sample(i)->length, player::kMaxSampleBytes);
+    if (kept != 0) needed += pc::heap_block_bytes(kept);
+  }
+  std::string reason = "its patterns and samples need " + kilobytes(needed) +
+                       ", more than the software mixer's " + kilobytes(heap_bytes) + " heap";
+  if (card_holds_samples && heap_holds_card_path) {
+    reason += " (--device gus plays it from the card's memory)";
+  }
+  return reason;
+}
+
+// A tag the player does not know, on a file the loader could not take for the
+// 15-sample layout.
+std::string unknown_tag_reason(const std::string& tag) {
+  const auto& tags = player::kModThirtyOneSampleTags;
+  std::string known;
+  for (size_t i = 0; i < std::size(tags); ++i) {
+    if (i > 0) known += i + 1 == std::size(tags) ? " and " : ", ";
+    known += host::quoted_text(tags[i]);
+  }
+  return "unknown tag " + host::quoted_text(tag) +
+         ": not a four-channel MOD this player knows (it plays " + known +
+         " modules, and 15-sample modules without a tag)";
 }
 
 uint16_t device_kind(Device device) {
@@ -87,7 +117,7 @@ const char* device_title(Device device) {
 // file costs only its own size.
 std::vector<char> read_all(const std::filesystem::path& path) {
   constexpr size_t kBlockBytes = size_t{64} << 10;
-  constexpr size_t kWanted = kLargestModuleBytes + 1;
+  constexpr size_t kWanted = player::kModLargestFileBytes + 1;
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes;
   while (in && bytes.size() < kWanted) {
@@ -158,12 +188,24 @@ Song::Song(const Options& options, std::ostream& err)
   } else {
     std::vector<char> bytes = read_all(path_);
     check_ = check_module(bytes);
-    if (check_.kind == FileKind::kNotModule) {
-      problem_ = "not a MOD file";
-    } else if (check_.kind == FileKind::kMoreChannels) {
-      problem_ = "not a four-channel module (" + check_.signature + ")";
-    } else {
-      copy_ = std::make_unique<PaddedCopy>(path_, std::move(bytes), check_.promised_bytes, err);
+    switch (check_.kind) {
+      case FileKind::kEmpty:
+        problem_ = "empty file";
+        break;
+      case FileKind::kNotModule:
+        problem_ =
+            check_.unknown_tag.empty() ? "not a MOD file" : unknown_tag_reason(check_.unknown_tag);
+        break;
+      case FileKind::kNoOrders:
+        problem_ = check_.unknown_tag.empty() ? "the song has no orders"
+                                              : unknown_tag_reason(check_.unknown_tag);
+        break;
+      case FileKind::kMoreChannels:
+        problem_ = "not a four-channel module (" + check_.signature + ")";
+        break;
+      case FileKind::kModule:
+        copy_ = std::make_unique<PaddedCopy>(path_, std::move(bytes), check_.promised_bytes, err);
+        break;
     }
   }
 }
@@ -232,12 +274,17 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   try {
     if (!player::LoadModule(source.filename().string())) {
       err_ << "irvplay: " << host::quoted_text(options_.file) << ": "
-           << refusal_reason(path_, options_.device) << "\n";
+           << (check_.unknown_tag.empty() ? refusal_reason(path_, options_.device)
+                                          : unknown_tag_reason(check_.unknown_tag))
+           << "\n";
       return kRefused;
     }
   } catch (const pc::ProgramEnd& end) {
-    err_ << "irvplay: " << host::quoted_text(options_.file)
-         << ": the file is cut short (run-time error " << end.code << ")\n";
+    err_ << "irvplay: " << host::quoted_text(options_.file) << ": "
+         << (check_.unknown_tag.empty()
+                 ? "the file is cut short (run-time error " + std::to_string(end.code) + ")"
+                 : unknown_tag_reason(check_.unknown_tag))
+         << "\n";
     return kRefused;
   }
 

@@ -100,6 +100,10 @@ uint32_t heap_max_avail() {
   return largest;
 }
 
+uint64_t heap_block_bytes(uint32_t size) {
+  return rounded_size(size);
+}
+
 uint32_t heap_mem_avail() {
   uint32_t total = 0;
   for (const auto& block : g_heap.free_blocks) total += block.second;

@@ -12,6 +12,8 @@ void* heap_get_mem(uint32_t size, std::source_location where = std::source_locat
 void* heap_try_get_mem(uint32_t size);
 void heap_free_mem(void* block, uint32_t size);
 uint32_t heap_max_avail();  // largest free block
+// The bytes of the heap a block of `size` takes (it is handed out in granules).
+uint64_t heap_block_bytes(uint32_t size);
 uint32_t heap_mem_avail();  // all free bytes
 
 }  // namespace pc

@@ -1,11 +1,12 @@
+// Loads a MOD file: the header through its view, then the patterns and the samples.
 #include "player/mod_loader.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/dos.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
+#include "player/mod_header.h"
 #include "player/period_table.h"
 #include "player/player_state.h"
 
@@ -13,32 +14,15 @@ namespace player {
 
 namespace {
 
-constexpr uint32_t kSignatureOffset = 1080;
-constexpr uint32_t kTitleBytes = 20;
-constexpr uint32_t kSampleHeaderBytes = 30;
-constexpr uint32_t kMaxSampleBytes = 65535;  // a sample position has 16 bits
 constexpr uint8_t kMaxVolume = 64;
 
-uint16_t BigEndianWord(const uint8_t* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-// 31 for "M.K." and "FLT4", 0 for the modules with more channels, else 15.
-uint16_t SampleCountOf(const uint8_t signature[4]) {
-  const auto is = [&](const char* text) { return std::memcmp(signature, text, 4) == 0; };
-  if (is("M.K.") || is("FLT4")) return 31;
-  if (is("6CHN") || is("8CHN") || is("FLT8")) return 0;
-  return 15;
-}
-
-SampleHeader ReadSampleHeader(const uint8_t* h, bool loopInWords) {
+SampleHeader ReadSampleHeader(const ModSampleRecord& r) {
   SampleHeader s;
-  s.length = BigEndianWord(h + 22) * 2u;
-  s.finetune = h[24] & 0x0F;  // the high nibble of the finetune byte has no meaning
-  s.volume = std::min(h[25], kMaxVolume);
-  const uint32_t loopScale = loopInWords ? 2 : 1;
-  s.loopStart = BigEndianWord(h + 26) * loopScale;
-  s.loopLength = BigEndianWord(h + 28) * loopScale;
+  s.length = r.length;
+  s.finetune = r.finetune & 0x0F;  // the high nibble of the finetune byte has no meaning
+  s.volume = std::min(r.volume, kMaxVolume);
+  s.loopStart = r.loopStart;
+  s.loopLength = r.loopLength;
   return s;
 }
 
@@ -107,35 +91,35 @@ bool LoadModule(const std::string& name) {
   const pc::FileHandle f = pc::dos_open(name);
   if (f == pc::kNoFile) return false;
 
-  uint8_t signature[4];
-  pc::seek_or_fail(f, kSignatureOffset);
-  pc::read_or_fail(f, signature, sizeof signature);
-  const uint16_t sampleCount = SampleCountOf(signature);
+  // The head of the file, each read landing at its own offset, so that the header's
+  // view reads the fields where the file has them.
+  uint8_t head[kModHeadBytes] = {};
+  pc::seek_or_fail(f, kModTagAt);
+  pc::read_or_fail(f, head + kModTagAt, kModTagBytes);
+  const ModHeader header(head);  // its layout follows the tag
+  const int sampleCount = header.sample_count();
   if (sampleCount == 0) return false;
-  m.SampleCount = sampleCount;
+  m.SampleCount = static_cast<uint16_t>(sampleCount);
 
   pc::seek_or_fail(f, 0);
-  uint8_t title[kTitleBytes];
-  pc::read_or_fail(f, title, sizeof title);
-
-  uint8_t headers[kSampleSlots * kSampleHeaderBytes];
-  pc::read_or_fail(f, headers, sampleCount * kSampleHeaderBytes);
+  pc::read_or_fail(f, head, kModTitleBytes);
+  pc::read_or_fail(f, head + ModHeader::sample_record_at(0), sampleCount * kModSampleRecordBytes);
   SampleHeader sampleHeaders[kSampleSlots];
-  for (int i = 0; i < sampleCount; ++i) {
-    sampleHeaders[i] = ReadSampleHeader(headers + i * kSampleHeaderBytes, sampleCount == 31);
-  }
+  for (int i = 0; i < sampleCount; ++i) sampleHeaders[i] = ReadSampleHeader(*header.sample(i));
 
-  uint8_t songLength = 0;
-  pc::read_or_fail(f, &songLength, 1);
+  pc::read_or_fail(f, head + header.song_length_at(), 1);
+  const uint8_t songLength = *header.song_length();
   if (songLength == 0) return false;
   // The order table has 128 entries; a longer song plays those.
   m.SongLength = std::min<uint8_t>(songLength, kOrderEntries);
-  uint8_t restart = 0;
-  pc::read_or_fail(f, &restart, 1);
-  pc::read_or_fail(f, m.OrderTable, kOrderEntries);
-  if (sampleCount == 31) pc::read_or_fail(f, signature, sizeof signature);
+  pc::read_or_fail(f, head + header.restart_at(), 1);  // the restart position, not used
+  pc::read_or_fail(f, head + header.orders_at(), kOrderEntries);
+  std::copy_n(header.orders()->begin(), kOrderEntries, m.OrderTable);
+  if (header.layout() == ModLayout::kThirtyOneSamples) {
+    pc::read_or_fail(f, head + kModTagAt, kModTagBytes);  // the tag once more
+  }
 
-  m.MaxPattern = *std::max_element(m.OrderTable, m.OrderTable + kOrderEntries);
+  m.MaxPattern = *header.max_pattern();
   for (int p = 0; p <= m.MaxPattern; ++p) {
     if (pc::heap_max_avail() < kPatternBytes) return false;
     auto* block = static_cast<PatternCell*>(pc::heap_get_mem(kPatternBytes));

@@ -9,6 +9,10 @@
 
 namespace player {
 
+// The most bytes of one sample the software mixer keeps: its play position has 16
+// bits, so the rest of a longer sample is skipped.
+inline constexpr uint32_t kMaxSampleBytes = 65535;
+
 // A sample header as the file gives it, lengths already in bytes (up to 17 bits).
 struct SampleHeader {
   uint32_t length;
