@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "host/quoted_text.h"
 #include "irvplay/progress.h"
 #include "irvplay/song.h"
 #include "player/player_state.h"
@@ -17,7 +18,8 @@ constexpr size_t kTitleBytes = 20;
 constexpr size_t kNameBytes = 22;
 constexpr size_t kSampleHeaderBytes = 30;
 
-// Text of a fixed field: up to the first zero byte, other unprintable bytes as '.'.
+// Text of a fixed field: up to the first zero byte, control characters as '.', bytes
+// that are not UTF-8 as escapes (\xff).
 std::string field_text(const std::vector<char>& bytes, size_t at, size_t size) {
   std::string text;
   for (size_t i = at; i < at + size && i < bytes.size() && bytes[i] != '\0'; ++i) {
@@ -25,7 +27,7 @@ std::string field_text(const std::vector<char>& bytes, size_t at, size_t size) {
     text += c < 0x20 || c == 0x7F ? '.' : static_cast<char>(c);
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return host::escaped_text(text);
 }
 
 // The finetune byte as the signed value it stands for: 8..15 are -8..-1.
@@ -52,7 +54,7 @@ int print_info(const std::string& file, const Options& options, std::ostream& ou
   const player::PlayerState& m = player::state;
   const std::string format =
       m.SampleCount == 31 ? std::string(bytes.data() + 1080, 4) : "15 samples";
-  out << "file:      " << file << "\n"
+  out << "file:      " << host::escaped_text(file) << "\n"
       << "title:     " << field_text(bytes, 0, kTitleBytes) << "\n"
       << "format:    " << format << "\n"
       << "orders:    " << int{m.SongLength} << "\n"
