@@ -25,6 +25,8 @@ struct ChildSetup {
   std::vector<std::string> unset_env;      // variables removed
   std::vector<std::string> set_env;        // "NAME=VALUE"
   std::optional<rlim_t> file_limit_bytes;  // RLIMIT_FSIZE, a full disk for one process tree
+  std::string stdout_path;                 // instead of stdout.txt (e.g. /dev/full)
+  std::string stderr_path;                 // instead of stderr.txt
 };
 
 class ChildProcess {
@@ -44,16 +46,24 @@ class ChildProcess {
     argv.push_back(nullptr);
     for (const std::string& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    const std::string out = (setup.dir / "stdout.txt").string();
-    const std::string err = (setup.dir / "stderr.txt").string();
+    const std::string out =
+        setup.stdout_path.empty() ? (setup.dir / "stdout.txt").string() : setup.stdout_path;
+    const std::string err =
+        setup.stderr_path.empty() ? (setup.dir / "stderr.txt").string() : setup.stderr_path;
     const std::string dir = setup.dir.string();
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
       const int in_fd = ::open("/dev/null", O_RDONLY);
-      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      // A device (/dev/full) is opened as it is: it cannot be created or truncated.
+      const auto open_output = [](const std::string& path) {
+        return path.rfind("/dev/", 0) == 0
+                   ? ::open(path.c_str(), O_WRONLY)
+                   : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      };
+      const int out_fd = open_output(out);
+      const int err_fd = open_output(err);
       ::dup2(in_fd, 0);
       ::dup2(out_fd, 1);
       ::dup2(err_fd, 2);

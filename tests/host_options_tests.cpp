@@ -86,6 +86,10 @@ TEST(KeyScript, RejectsBadScriptsNamingTheProblem) {
       {"\xE2\x82", "UTF-8"},
       {"\x01", "no key"},
       {"\xE2\x82\xAC", "no key"},  // the euro sign is not in code page 437
+      // What the message shows of the script is escaped.
+      {"<\x1B]0;T\x07>", "<\\x1b]0;T\\x07>"},
+      {"\xFF\xFE", "'\\xff\\xfe'"},
+      {"@\x1B[2J", "'\\x1b[2J'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -261,6 +265,22 @@ TEST(HostOptions, RejectsBadOptionsNamingTheProblem) {
       {{"--scale", "2x"}, "'2x'"},
       {{"--no-fpu=1"}, "takes no value"},
       {{"--keys", "a", "--keys-file", "f"}, "cannot be used together"},
+      // Numbers are decimal, with nothing around them; values are shown escaped.
+      {{"--until", "0x10"}, "'0x10'"},
+      {{"--until", " 5"}, "' 5'"},
+      {{"--until", "5 "}, "'5 '"},
+      {{"--until", "+5"}, "'+5'"},
+      {{"--until", "1e3"}, "'1e3'"},
+      {{"--heap-kb", "0x10"}, "'0x10'"},
+      {{"--heap-kb", " 64"}, "' 64'"},
+      {{"--heap-kb", "+64"}, "'+64'"},
+      {{"--scale", "0x2"}, "'0x2'"},
+      {{"--scale", "2 "}, "'2 '"},
+      {{"--frames", "f", "--frame-range", "0x1:2"}, "'0x1'"},
+      {{"--frames", "f", "--frame-range", "1: 2"}, "' 2'"},
+      {{"--sb-port", "\x1B[2J"}, "'\\x1b[2J'"},
+      {{"--clock", "\xFF"}, "'\\xff'"},
+      {{"--\x1B[2J"}, "'--\\x1b[2J'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -291,6 +311,45 @@ TEST(HostOptions, KeyScriptComesFromTheOptionOrTheFile) {
   EXPECT_EQ(host::load_key_script(from_file), std::vector<ScriptKey>{named(2, "Space")});
   from_file.keys_file = path + ".missing";
   EXPECT_THROW(host::load_key_script(from_file), host::UsageError);
+  std::remove(path.c_str());
+}
+
+// A key file that starts with a UTF-8 byte-order mark (as some editors write it) reads
+// as the same script without it; a mark anywhere else is a character no key types, and
+// a NUL in the file is named in full.
+TEST(HostOptions, KeyFilesSkipALeadingByteOrderMark) {
+  const std::string path = testing::TempDir() + "/host_options_bom_keys.txt";
+  const auto write = [&](const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  };
+  Options o;
+  o.keys_file = path;
+  write("\xEF\xBB\xBF@2 <Space>");
+  EXPECT_EQ(host::load_key_script(o), std::vector<ScriptKey>{named(2, "Space")});
+  const struct {
+    std::string text;
+    const char* message_part;
+  } cases[] = {
+      {"@2 \xEF\xBB\xBF<Space>", "no key types"},
+      {std::string("@1 ab\0cd", 8), "no key types '\\x00' in key script"},
+      // The mark does not count against the size limit; the script itself does.
+      {"\xEF\xBB\xBF" + std::string(host::kMaxKeyScriptBytes, ' ') + "a", "longer than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message_part);
+    write(c.text);
+    try {
+      host::load_key_script(o);
+      ADD_FAILURE() << "accepted";
+    } catch (const host::UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos) << error.what();
+    }
+  }
+  write("\xEF\xBB\xBF" + std::string(host::kMaxKeyScriptBytes - 1, ' ') + "a");
+  EXPECT_EQ(host::load_key_script(o).size(), 1u);
   std::remove(path.c_str());
 }
 

@@ -92,6 +92,36 @@ TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
   }
 }
 
+// Every number on the command line is decimal, with nothing around it: no hexadecimal,
+// blanks, signs, exponents or "inf". The message shows the value escaped.
+TEST_F(IrvplayTest, NumbersAreDecimalOnly) {
+  modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
+  const struct {
+    const char* option;
+    std::string value;
+  } cases[] = {
+      {"--seconds", "0x10"},  {"--seconds", " 5"},  {"--seconds", "5 "},  {"--seconds", "+5"},
+      {"--seconds", "1e3"},   {"--seconds", "inf"}, {"--seconds", "nan"}, {"--seconds", "."},
+      {"--seconds", "1.2.3"}, {"--seconds", ""},    {"--seconds", "0"},   {"--seconds", "86401"},
+      {"--rate", "0x3a98"},   {"--rate", " 15000"}, {"--rate", "+15000"}, {"--rate", "15000 "},
+      {"--loop", "0x2"},      {"--loop", " 2"},     {"--loop", "+2"},     {"--loop", "2\x1b"},
+      {"--start", "0x1"},     {"--start", " 1"},    {"--start", "+1"},    {"--start", "\xff"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + host::quoted_text(c.value));
+    const Result r = RunIrvplay({PathOf("song.mod"), c.option, c.value, "--wav", PathOf("n.wav")});
+    EXPECT_EQ(r.status, 64) << r.err;
+    EXPECT_NE(r.err.find(host::quoted_text(c.value)), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  for (const char* seconds : {"0.5", ".5", "1."}) {
+    SCOPED_TRACE(seconds);
+    std::filesystem::remove(PathOf("n.wav"));
+    EXPECT_EQ(
+        RunIrvplay({PathOf("song.mod"), "--seconds", seconds, "--wav", PathOf("n.wav")}).status, 0);
+  }
+}
+
 // A rate out of range names the range the device takes.
 TEST_F(IrvplayTest, RateOutOfRangeNamesTheRange) {
   modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());

@@ -1,9 +1,12 @@
 // The one WAV writer of the hosts: 16-bit stereo (the speakers) and 8-bit mono (a
-// sound device's levels), byte for byte.
+// sound device's levels), byte for byte; streams, and the 32-bit size limit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,7 @@ TEST(WavWriter, WritesHeaderAndSamplesOfEitherWidth) {
   const fs::path path = fs::temp_directory_path() / "irv_wav_writer_test.wav";
   for (const WavCase& c : cases) {
     SCOPED_TRACE(c.what);
+    fs::remove(path);
     host::WavWriter wav;
     ASSERT_TRUE(wav.open(path.string(), c.rate_hz, c.channels, c.width));
     for (const auto& samples : c.writes16) wav.write(samples);
@@ -95,11 +99,101 @@ TEST(WavWriter, FailsOnSamplesOfTheOtherWidthOrAnUnwritablePath) {
   ASSERT_TRUE(sixteen.open(path.string(), 48000, 2, SampleWidth::k16Bit));
   sixteen.write(std::vector<uint8_t>{1, 2, 3, 4});
   EXPECT_FALSE(sixteen.close());
-  fs::remove(path);
+  EXPECT_FALSE(fs::exists(path));
 
   host::WavWriter nowhere;
   EXPECT_FALSE(nowhere.open((path / "no" / "such.wav").string(), 48000, 2, SampleWidth::k16Bit));
   EXPECT_FALSE(nowhere.is_open());
+  EXPECT_NE(nowhere.error().find("such.wav"), std::string::npos) << nowhere.error();
+}
+
+// A stream (here a FIFO another program reads) cannot be gone back over: its header says
+// "to the end" (sizes 0xFFFFFFFF), the samples follow at once, and no size limit applies.
+TEST(WavWriter, AStreamGetsTheStreamingHeader) {
+  const fs::path fifo =
+      fs::path(testing::TempDir()) / ("irv_wav_fifo_" + std::to_string(::getpid()));
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  testutil::FifoReader reader(fifo);
+  host::WavWriter wav;
+  EXPECT_TRUE(wav.open(fifo.string(), 48000, 2, SampleWidth::k16Bit));
+  wav.limit_data_bytes(4);
+  wav.write(std::vector<int16_t>{1, -1, 0x1234, -32768});
+  EXPECT_TRUE(wav.close()) << wav.error();
+  const std::string read = reader.take();
+  std::string expected =
+      wav_file(48000, 2, 16, le16(1) + le16(0xFFFF) + le16(0x1234) + le16(0x8000), "");
+  expected.replace(4, 4, le32(0xFFFFFFFF));
+  expected.replace(40, 4, le32(0xFFFFFFFF));
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  fs::remove(fifo);
+}
+
+// A file's sizes are 32-bit: sound up to the limit is written, a byte more fails at that
+// write and leaves neither the file nor a temporary one, and the file that was there
+// stays. The limit is made small here; the format's own is 4 GiB.
+TEST(WavWriter, AFilePastItsSizeLimitFailsAndLeavesNothing) {
+  const fs::path dir =
+      fs::path(testing::TempDir()) / ("irv_wav_limit_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path path = dir / "big.wav";
+  const struct {
+    size_t bytes;
+    bool written;
+  } cases[] = {{100, true}, {101, false}, {4096, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::ofstream(path, std::ios::binary) << "old";
+    host::WavWriter wav;
+    ASSERT_TRUE(wav.open(path.string(), 15104, 1, SampleWidth::k8Bit, true));
+    wav.limit_data_bytes(100);
+    wav.write(std::vector<uint8_t>(c.bytes / 2, 0x80));
+    wav.write(std::vector<uint8_t>(c.bytes - c.bytes / 2, 0x80));
+    EXPECT_EQ(wav.failed(), !c.written);
+    EXPECT_EQ(wav.close(), c.written);
+    if (c.written) {
+      EXPECT_EQ(fs::file_size(path), 44 + c.bytes);
+    } else {
+      EXPECT_NE(wav.error().find("4 GiB"), std::string::npos) << wav.error();
+      EXPECT_EQ(testutil::read_file(path), "old");
+    }
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u);
+  }
+  EXPECT_EQ(host::kMaxWavDataBytes, 0xFFFFFFFFull - 37);
+  fs::remove_all(dir);
+}
+
+// A render whose length is known is refused at start when its sound would not fit in a
+// WAV file; a stream takes any length.
+TEST(WavWriter, LengthsPastTheLimitAreRefusedAtStart) {
+  const struct {
+    const char* path;
+    double seconds;
+    int rate_hz, channels;
+    SampleWidth width;
+    bool refused;
+  } cases[] = {
+      {"x.wav", 22369, 48000, 2, SampleWidth::k16Bit, false},
+      {"x.wav", 22370, 48000, 2, SampleWidth::k16Bit, true},
+      {"x.wav", 24347, 44100, 2, SampleWidth::k16Bit, false},
+      {"x.wav", 24348, 44100, 2, SampleWidth::k16Bit, true},
+      {"x.wav", 86400, 15000, 1, SampleWidth::k8Bit, false},
+      {"x.wav", 86400, 65535, 1, SampleWidth::k8Bit, true},
+      {"/dev/null", 86400, 48000, 2, SampleWidth::k16Bit, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.seconds));
+    const std::string refusal =
+        host::wav_length_refusal(c.path, c.seconds, c.rate_hz, c.channels, c.width);
+    EXPECT_EQ(!refusal.empty(), c.refused) << refusal;
+    if (c.refused) {
+      EXPECT_NE(refusal.find("4 GiB"), std::string::npos) << refusal;
+    }
+  }
 }
 
 }  // namespace

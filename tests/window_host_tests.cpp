@@ -201,13 +201,14 @@ TEST_F(WindowHostRun, UntilEndsTheProgramThroughTheExitChainInRealTime) {
   EXPECT_NE(trace.find(" exit 0", halt), std::string::npos) << trace;
 }
 
+// The trace goes to standard error: a run stopped by a signal gives no file its name.
 TEST_F(WindowHostRun, SigtermEndsTheProgramThroughTheExitChain) {
-  const int status = run("--trace trace.txt", "sleep 1.5; kill -TERM $!");
+  const int status = run("--trace - --wav out.wav", "sleep 1.5; kill -TERM $!");
   EXPECT_EQ(status, 128 + SIGTERM) << err_;
-  const std::string trace = read_file(dir_ / "trace.txt");
-  const size_t halt = trace.find(" halt host");
-  ASSERT_NE(halt, std::string::npos) << trace;
-  EXPECT_NE(trace.find(" exit 0", halt), std::string::npos) << trace;
+  const size_t halt = err_.find(" halt host");
+  ASSERT_NE(halt, std::string::npos) << err_;
+  EXPECT_NE(err_.find(" exit 0", halt), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
 }
 
 // ---- the hot keys, pressed on a real X server (Xvfb) by xdotool ----

@@ -1,6 +1,8 @@
 #include "host/headless_host.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "host/program_runner.h"
 #include "host/recording_script.h"
@@ -52,6 +54,19 @@ std::string HeadlessHost::finish() {
   progress_.finish();
   schedule_.stop();
   if (capture_.recording() && !schedule_.ended_by_host()) pc::charge_ns(kRecordingHold_ns);
+  // The text screen is one of the run's outputs: it goes out before the files take their
+  // names, so that a standard output that fails leaves them as they were. An output
+  // written to standard output has it to itself.
+  if (const int error = print_program_end(!capture_.has_stdout());
+      error != 0 && !stop_signalled()) {
+    // A reader gone from the pipe ends the run as SIGPIPE does.
+    if (error == EPIPE) note_broken_pipe();
+    if (!stop_signalled()) {
+      capture_.abandon();
+      return std::string("cannot write the text screen to standard output: ") +
+             std::strerror(error);
+    }
+  }
   return capture_.finish();
 }
 
@@ -61,12 +76,15 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recor
   // Before any output exists: a signal from here on removes what was begun.
   install_stop_signals();
   if (const std::string error = host.open(); !error.empty()) {
+    // A stop signal while waiting for a FIFO's reader.
+    if (const int signal_number = stop_signal_number(); signal_number != 0) {
+      return 128 + signal_number;
+    }
     std::fprintf(stderr, "ironvalve: %s\n", error.c_str());
     return kHostFailureStatus;
   }
   const RunClock clock;
   const auto [code, error] = run_attached(host, machine_config(options), program);
-  print_program_end();
   if (options.stats) {
     const double virtual_s = static_cast<double>(pc::now_ns()) / 1e9;
     const double wall_s = clock.wall_seconds();

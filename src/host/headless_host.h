@@ -45,7 +45,8 @@ class HeadlessHost : public AttachedHost {
 
 // Runs `program` on a fresh virtual PC under the headless host; prints the final
 // text screen to stdout and a run-time error's line to stderr. Returns the exit status: the
-// program's exit code, or kHostFailureStatus when an output could not be written.
+// program's exit code, kHostFailureStatus when an output (standard output among them)
+// could not be written, or 128 + N after stop signal N.
 int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recording_keys,
                  void (*program)());
 

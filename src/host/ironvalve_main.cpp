@@ -52,6 +52,14 @@ int run(int argc, char** argv) {
       return 0;
     }
     keys = host::load_key_script(options);
+    // Two outputs into one file would leave only one of them.
+    if (const std::string clash = host::output_clash({{"--trace", options.trace_path, 2},
+                                                      {"--wav", options.wav_path},
+                                                      {"--video", options.video_path}},
+                                                     options.frames_dir);
+        !clash.empty()) {
+      throw host::UsageError(clash);
+    }
     if (!std::filesystem::is_directory(options.data_dir)) {
       throw host::UsageError("data folder " + host::quoted_text(options.data_dir) + " not found");
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "host/quoted_text.h"
 #include "host/usage_error.h"
 #include "host/utf8.h"
 #include "platform/cp437.h"
@@ -41,13 +42,14 @@ std::string_view canonical_key_name(std::string_view name) {
   return {};
 }
 
-// Script text as a message shows it: cut short when long.
+// Script text as a message shows it: cut short when long, with control characters and
+// bytes that are not UTF-8 as escapes.
 std::string shown(std::string_view s) {
   constexpr size_t kShownBytes = 40;
-  if (s.size() <= kShownBytes) return std::string(s);
+  if (s.size() <= kShownBytes) return escaped_text(s);
   size_t cut = kShownBytes;
   while (cut > 0 && (static_cast<uint8_t>(s[cut]) & 0xC0) == 0x80) --cut;  // whole characters
-  return std::string(s.substr(0, cut)) + "...";
+  return escaped_text(s.substr(0, cut)) + "...";
 }
 
 std::string quoted(std::string_view s) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "host/quoted_text.h"
 #include "host/usage_error.h"
 
 namespace host {
@@ -15,7 +16,7 @@ namespace {
 constexpr uint32_t kMaxHeapKb = 640;  // DOS conventional memory
 
 std::string quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  return quoted_text(s);
 }
 
 std::optional<uint16_t> parse_port(std::string_view option, std::string_view text) {
@@ -67,7 +68,7 @@ void parse_frame_range(std::string_view text, Options& options) {
   options.first_frame = a.empty() ? 0 : parse_count("--frame-range", a, kMaxFrame);
   options.last_frame = b.empty() ? UINT64_MAX : parse_count("--frame-range", b, kMaxFrame);
   if (options.last_frame < options.first_frame) {
-    throw UsageError("--frame-range " + std::string(text) + " ends before it starts");
+    throw UsageError("--frame-range " + quoted(text) + " ends before it starts");
   }
 }
 
@@ -196,12 +197,15 @@ std::vector<ScriptKey> load_key_script(const Options& options) {
   if (std::filesystem::is_directory(path, ec)) {
     throw UsageError("key file " + quoted(name) + " is a folder");
   }
-  // One byte more than a script may hold tells a script that is too long.
+  // A byte-order mark some editors put at the start of a UTF-8 file is no key. One byte
+  // more than a script (and a mark) may hold tells a script that is too long.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   std::ifstream file(path, std::ios::binary);
-  std::string text(kMaxKeyScriptBytes + 1, '\0');
+  std::string text(kByteOrderMark.size() + kMaxKeyScriptBytes + 1, '\0');
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (!file.is_open() || file.bad()) throw UsageError("cannot read key file " + quoted(name));
   text.resize(static_cast<size_t>(file.gcount()));
+  if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
   return parse_key_script(text);
 }
 

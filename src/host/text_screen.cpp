@@ -1,6 +1,7 @@
 #include "host/text_screen.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -89,13 +90,21 @@ std::string final_text_screen_ansi() {
   return join_rows(std::move(lines));
 }
 
-void print_program_end() {
-  const std::string screen = colour_on_stdout() ? final_text_screen_ansi() : final_text_screen();
-  std::fwrite(screen.data(), 1, screen.size(), stdout);
-  std::fflush(stdout);
+int print_program_end(bool with_screen) {
+  const std::string screen = !with_screen         ? std::string()
+                             : colour_on_stdout() ? final_text_screen_ansi()
+                                                  : final_text_screen();
+  int error = 0;
+  errno = 0;
+  if (std::fwrite(screen.data(), 1, screen.size(), stdout) != screen.size() ||
+      std::fflush(stdout) != 0) {
+    error = errno != 0 ? errno : EIO;
+    std::clearerr(stdout);
+  }
   if (const std::string& line = pc::end_message(); !line.empty()) {
     std::fprintf(stderr, "%s\n", line.c_str());
   }
+  return error;
 }
 
 }  // namespace host

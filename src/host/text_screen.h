@@ -15,7 +15,9 @@ std::string final_text_screen_ansi();
 
 // At the end of a run: the text screen left on the display to standard output (in its
 // colours where the terminal wants them), then the line the run time ended the
-// program with, if any, to standard error (a graphics screen hides it).
-void print_program_end();
+// program with, if any, to standard error (a graphics screen hides it). 0, or the
+// errno of a standard output that failed. Without `with_screen` only that line (an
+// output of the run has standard output).
+int print_program_end(bool with_screen = true);
 
 }  // namespace host

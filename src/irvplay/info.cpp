@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "host/quoted_text.h"
 #include "irvplay/progress.h"
 #include "irvplay/song.h"
 #include "player/mod_header.h"
@@ -18,7 +19,8 @@ namespace {
 
 constexpr int64_t kLongestMeasured_ns = 3600LL * 1'000'000'000;
 
-// Text of a fixed field: up to the first zero byte, other unprintable bytes as '.'.
+// Text of a fixed field: up to the first zero byte, control characters as '.', bytes
+// that are not UTF-8 as escapes (\xff).
 std::string field_text(std::string_view field) {
   std::string text;
   for (size_t i = 0; i < field.size() && field[i] != '\0'; ++i) {
@@ -26,7 +28,7 @@ std::string field_text(std::string_view field) {
     text += c < 0x20 || c == 0x7F ? '.' : static_cast<char>(c);
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return host::escaped_text(text);
 }
 
 // The finetune byte as the signed value it stands for: 8..15 are -8..-1.
@@ -56,7 +58,7 @@ int print_info(const std::string& file, const Options& options, std::ostream& ou
   const std::string format = header.layout() == player::ModLayout::kThirtyOneSamples
                                  ? std::string(header.tag())
                                  : "15 samples";
-  out << "file:      " << file << "\n"
+  out << "file:      " << host::escaped_text(file) << "\n"
       << "title:     " << field_text(header.title()) << "\n"
       << "format:    " << format << "\n"
       << "orders:    " << int{m.SongLength} << "\n"

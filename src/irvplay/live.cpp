@@ -101,7 +101,7 @@ class LivePlay {
         audio_(audio),
         out_(out),
         progress_(err, show,
-                  Progress{.name = song.name(),
+                  Progress{.name = host::escaped_text(song.name()),
                            .order_count = song.order_count(),
                            .total_ns = total_ns,
                            .device = options.device == Device::kGus ? "gus stereo 44100 Hz" : ""}) {

@@ -1,7 +1,5 @@
 #include "irvplay/options.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdlib>
 
 #include "host/quoted_text.h"
@@ -49,7 +47,7 @@ int parse_loops(const std::string& text) {
   if (text.empty() || text.size() > 6 ||
       text.find_first_not_of("0123456789") != std::string::npos ||
       std::strtoul(text.c_str(), nullptr, 10) == 0) {
-    throw host::UsageError("--loop takes a count from 1 or inf, not '" + text + "'");
+    throw host::UsageError("--loop takes a count from 1 or inf, not " + host::quoted_text(text));
   }
   return static_cast<int>(std::strtoul(text.c_str(), nullptr, 10));
 }
@@ -58,18 +56,22 @@ int parse_order(const std::string& text) {
   if (text.empty() || text.size() > 3 ||
       text.find_first_not_of("0123456789") != std::string::npos ||
       std::strtoul(text.c_str(), nullptr, 10) > 127) {
-    throw host::UsageError("--start takes an order from 0 to 127, not '" + text + "'");
+    throw host::UsageError("--start takes an order from 0 to 127, not " + host::quoted_text(text));
   }
   return static_cast<int>(std::strtoul(text.c_str(), nullptr, 10));
 }
 
+// Decimal only, as "90" or "2.5": no sign, blanks, exponent, hexadecimal or "inf".
 double parse_seconds(const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds <= 0 ||
-      seconds > kMaxSeconds) {
-    throw host::UsageError("--seconds takes a positive number of seconds, not " +
+  const size_t point = text.find('.');
+  const bool decimal =
+      text.find_first_not_of("0123456789.") == std::string::npos &&
+      text.find_first_of("0123456789") != std::string::npos &&
+      (point == std::string::npos || text.find('.', point + 1) == std::string::npos);
+  const double seconds = decimal ? std::strtod(text.c_str(), nullptr) : 0;
+  if (!decimal || seconds <= 0 || seconds > kMaxSeconds) {
+    throw host::UsageError("--seconds takes a positive decimal number of seconds up to " +
+                           std::to_string(static_cast<int>(kMaxSeconds)) + ", not " +
                            host::quoted_text(text));
   }
   return seconds;

@@ -117,7 +117,7 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   }
   WavDestination destination(options.wav_path);
   if (!destination.prepare(err)) return host::kHostFailureStatus;
-  if (!host::write_levels_wav(destination.path(), period_ticks, samples) ||
+  if (!host::write_levels_wav(destination.path(), period_ticks, samples, options.force) ||
       !destination.deliver(out)) {
     return destination.fail(err);
   }
@@ -190,7 +190,7 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
   if (!destination.prepare(err)) return host::kHostFailureStatus;
   pc::StereoSource* card = pc::stereo_sources().at(0);
   host::WavWriter wav;
-  if (!wav.open(destination.path(), kCardRate_hz, 2, host::SampleWidth::k16Bit)) {
+  if (!wav.open(destination.path(), kCardRate_hz, 2, host::SampleWidth::k16Bit, options.force)) {
     return destination.fail(err);
   }
   std::optional<CardFrames> frames;
@@ -249,15 +249,23 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       err << "irvplay: --loop inf with --wav needs --seconds\n";
       return host::kUsageExitStatus;
     }
-    if (options.wav_path == "-" && options.trace_rows) {
-      err << "irvplay: --wav - and --trace-rows both write to standard output\n";
+    if (options.trace_rows &&
+        (options.wav_path == "-" || host::output_target(options.wav_path).standard_fd == 1)) {
+      err << "irvplay: --wav and --trace-rows both write to standard output\n";
       return host::kUsageExitStatus;
     }
-    // Refused before anything is read: the module itself, or a file that exists.
+    // Refused before anything is read: the module itself, a file that exists, a folder,
+    // or more sound than a WAV file holds.
     if (options.wav_path != "-") {
-      if (const std::string refusal =
-              host::output_refusal("WAV file", options.wav_path, options.force, options.files);
-          !refusal.empty()) {
+      std::string refusal =
+          host::output_refusal("WAV file", options.wav_path, options.force, options.files);
+      if (refusal.empty() && options.seconds) {
+        const bool card = options.device == Device::kGus;
+        refusal = host::wav_length_refusal(
+            options.wav_path, *options.seconds, card ? kCardRate_hz : options.rate_hz, card ? 2 : 1,
+            card ? host::SampleWidth::k16Bit : host::SampleWidth::k8Bit);
+      }
+      if (!refusal.empty()) {
         err << "irvplay: " << refusal << "\n";
         return host::kHostFailureStatus;
       }

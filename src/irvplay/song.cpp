@@ -301,15 +301,16 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
     // is then in exactly the state that play from the start leaves it in.
     if (order >= player::state.SongLength) {
       finish();
-      err_ << "irvplay: " << options_.file << ": --start " << order << " lies beyond the song's "
-           << int{player::state.SongLength} << " orders\n";
+      err_ << "irvplay: " << host::quoted_text(options_.file) << ": --start " << order
+           << " lies beyond the song's " << int{player::state.SongLength} << " orders\n";
       return host::kUsageExitStatus;
     }
     seek_order_ = order;
     while (seek_order_ && !stopped_) pc::charge_ns(kSeekStep_ns);
     if (seek_order_) {
       finish();
-      err_ << "irvplay: " << options_.file << ": the song never plays order " << order << "\n";
+      err_ << "irvplay: " << host::quoted_text(options_.file) << ": the song never plays order "
+           << order << "\n";
       return kRefused;
     }
   }

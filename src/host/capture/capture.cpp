@@ -1,5 +1,7 @@
 #include "host/capture/capture.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -23,6 +25,16 @@ std::string Capture::open() {
         refusal("WAV file", options_.wav_path), refusal("video", options_.video_path)}) {
     if (!error.empty()) return error;
   }
+  if (!options_.wav_path.empty() && options_.until_ns) {
+    // A run whose length is known and too long for a WAV file is refused now, not after
+    // hours of rendering.
+    const double seconds = static_cast<double>(*options_.until_ns) / 1e9;
+    if (std::string error =
+            wav_length_refusal(options_.wav_path, seconds, kSpeakerRate_hz, 2, SampleWidth::k16Bit);
+        !error.empty()) {
+      return error;
+    }
+  }
   if (!options_.frames_dir.empty()) {
     std::error_code error;
     if (std::filesystem::exists(options_.frames_dir, error) &&
@@ -38,16 +50,25 @@ std::string Capture::open() {
       return first;
     }
   }
-  if (!trace_.open(options_.trace_path)) {
-    return "cannot write trace file " + quoted_text(options_.trace_path);
+  for (const std::string* path : {&options_.trace_path, &options_.wav_path, &options_.video_path}) {
+    if (!path->empty() && *path != "-" && output_target(*path).standard_fd == STDOUT_FILENO) {
+      has_stdout_ = true;
+    }
   }
+  // The WAV file before the trace: a trace to a FIFO waits there for its reader, and a
+  // file that cannot be made is said before that wait.
   if (!options_.wav_path.empty() &&
-      !wav_.open(options_.wav_path, kSpeakerRate_hz, 2, SampleWidth::k16Bit)) {
-    trace_.abandon();
-    return "cannot write WAV file " + quoted_text(options_.wav_path);
+      !wav_.open(options_.wav_path, kSpeakerRate_hz, 2, SampleWidth::k16Bit, options_.force)) {
+    return wav_.error();
+  }
+  if (std::string error = trace_.open(options_.trace_path, options_.force); !error.empty()) {
+    wav_.abandon();
+    return error;
   }
   if (!options_.video_path.empty()) {
-    if (std::string error = video_.open(options_.video_path, kSpeakerRate_hz); !error.empty()) {
+    if (std::string error = video_.open(options_.video_path, kSpeakerRate_hz, kVideoWidth,
+                                        kVideoHeight, options_.force);
+        !error.empty()) {
       trace_.abandon();
       wav_.abandon();
       return error;
@@ -96,8 +117,9 @@ void Capture::write_frame(uint64_t index) {
     const pc::Frame& f = frame();
     video_.add_frame(f.rgb.data(), f.width, f.height);
   }
+  // After a stop signal no output takes its name.
   if (options_.frames_dir.empty() || index < options_.first_frame || index > options_.last_frame ||
-      index < next_frame_ || !error_.empty()) {
+      index < next_frame_ || !error_.empty() || stop_signalled()) {
     return;
   }
   next_frame_ = index + 1;
@@ -105,8 +127,8 @@ void Capture::write_frame(uint64_t index) {
   const std::string path = frame_path(index);
   if (std::string refused = output_refusal("frame", path, options_.force, {}); !refused.empty()) {
     error_ = refused;
-  } else if (!write_png(path, f.width, f.height, f.rgb)) {
-    error_ = "cannot write frame " + quoted_text(path);
+  } else {
+    write_png(path, f.width, f.height, f.rgb, options_.force, &error_);
   }
 }
 
@@ -132,25 +154,39 @@ std::string Capture::stop_video() {
   return video_.close();
 }
 
+void Capture::abandon() {
+  video_.abandon();
+  wav_.abandon();
+  trace_.abandon();
+}
+
 std::string Capture::finish() {
-  // Stopped by a signal: the program has run its exit chain, so the trace and the sound
-  // are whole records of the run and are kept; the video, no longer fed since the
-  // signal, is dropped rather than left cut short.
-  if (stop_signalled()) video_.abandon();
+  // Stopped by a signal (or a reader gone from a pipe): nothing takes its name, so no
+  // file is replaced by a run cut short; what was being written is removed. Frames
+  // written before the signal stay.
+  if (stop_signalled()) {
+    abandon();
+    return {};
+  }
   drain_audio();
+  // A run whose output failed gives none of its outputs a name.
   std::string error = error_;
-  if (video_.is_open()) {
-    if (std::string video_error = video_.close(); !video_error.empty() && error.empty()) {
-      error = video_error;
-    }
+  if (error.empty() && wav_.failed()) error = wav_.error();
+  if (error.empty() && trace_.failed()) error = trace_.error();
+  if (error.empty() && video_.is_open()) error = video_.close();
+  if (!error.empty() || stop_signalled()) {
+    abandon();
+    return stop_signalled() ? std::string() : error;
   }
-  if (wav_.is_open() && !wav_.close() && error.empty()) {
-    error = "cannot write WAV file " + quoted_text(options_.wav_path);
+  if (wav_.is_open() && !wav_.close()) error = wav_.error();
+  if (error.empty()) {
+    error = trace_.close();
+  } else {
+    trace_.abandon();
   }
-  if (!trace_.close() && error.empty()) {
-    error = "cannot write trace file " + quoted_text(options_.trace_path);
-  }
-  return error;
+  // A stop signal while the outputs were being finished: whatever had not taken its
+  // name yet is gone, and the signal gives the run's status.
+  return stop_signalled() ? std::string() : error;
 }
 
 }  // namespace host

@@ -46,10 +46,14 @@ class Capture {
 
   // An output failed: the run should end now (finish() says what failed).
   bool failed() const;
+  // An output goes to standard output (--wav /dev/stdout).
+  bool has_stdout() const { return has_stdout_; }
 
   // After the program ended: the last sound, files closed and given their names. ""
-  // or what failed. After a stop signal the video is dropped.
+  // or what failed. After a stop signal nothing takes its name.
   std::string finish();
+  // Drops every output being written; the targets are left as they were.
+  void abandon();
 
  private:
   void drain_audio();
@@ -69,6 +73,7 @@ class Capture {
   uint64_t next_frame_ = 0;  // PNG frames before it are written already
   std::string error_;
   bool hot_key_video_ = false;
+  bool has_stdout_ = false;
 };
 
 }  // namespace host

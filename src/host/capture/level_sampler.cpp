@@ -51,9 +51,10 @@ void LevelSampler::take(pc::AudioSource& source, pc::time_ns until_ns, std::vect
 }
 
 bool write_levels_wav(const std::string& path, uint32_t period_ticks,
-                      const std::vector<uint8_t>& levels) {
+                      const std::vector<uint8_t>& levels, bool replace) {
   WavWriter wav;
-  if (!wav.open(path, static_cast<int>(timer_rate_hz(period_ticks)), 1, SampleWidth::k8Bit)) {
+  if (!wav.open(path, static_cast<int>(timer_rate_hz(period_ticks)), 1, SampleWidth::k8Bit,
+                replace)) {
     return false;
   }
   wav.write(levels);

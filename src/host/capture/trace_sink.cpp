@@ -1,53 +1,33 @@
 #include "host/capture/trace_sink.h"
 
-#include "host/capture/output_file.h"
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace host {
 
-bool TraceSink::open(const std::string& path) {
-  failed_ = false;
-  if (path.empty()) return true;
-  if (path == "-") {
-    file_ = stderr;
-    owned_ = false;
-    return true;
-  }
-  path_ = path;
-  temp_path_ = temp_path_for(path);
-  track_temp_file(temp_path_);
-  file_ = std::fopen(temp_path_.c_str(), "w");
-  owned_ = true;
-  if (file_ == nullptr) untrack_temp_file(temp_path_);
-  return file_ != nullptr;
+std::string TraceSink::open(const std::string& path, bool replace) {
+  abandon();
+  if (path.empty()) return {};
+  std::string error = path == "-" ? out_.open_standard("trace", STDERR_FILENO)
+                                  : out_.open("trace file", path, replace);
+  // A line at a time: a reader (or the terminal) sees each event as it comes, in its
+  // place among the other lines on standard error.
+  if (error.empty() && out_.in_place()) std::setvbuf(out_.file(), nullptr, _IOLBF, BUFSIZ);
+  return error;
 }
 
 void TraceSink::write(const std::string& line) {
-  if (file_ == nullptr || failed_) return;
-  if (std::fputs(line.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF) failed_ = true;
+  if (!out_.is_open() || out_.failed()) return;
+  if (out_.write(line.data(), line.size())) out_.write("\n", 1);
 }
 
-bool TraceSink::close() {
-  if (file_ != nullptr) {
-    if (std::fflush(file_) != 0) failed_ = true;
-    if (owned_) {
-      if (std::fclose(file_) != 0) failed_ = true;
-      if (failed_) {
-        discard_output(temp_path_);
-      } else if (!commit_output(temp_path_, path_)) {
-        failed_ = true;
-      }
-    }
-  }
-  file_ = nullptr;
-  return !failed_;
+std::string TraceSink::close() {
+  return out_.close();
 }
 
 void TraceSink::abandon() {
-  if (file_ != nullptr && owned_) {
-    std::fclose(file_);
-    discard_output(temp_path_);
-  }
-  file_ = nullptr;
+  out_.discard();
 }
 
 }  // namespace host

@@ -1,9 +1,10 @@
 // Where --trace lines go: a file (written under a temporary name, which becomes the
-// file's name at close), or standard error for "-".
+// file's name at close), a stream written in place, or standard error for "-".
 #pragma once
 
-#include <cstdio>
 #include <string>
+
+#include "host/capture/output_file.h"
 
 namespace host {
 
@@ -14,21 +15,20 @@ class TraceSink {
   TraceSink& operator=(const TraceSink&) = delete;
   ~TraceSink() { abandon(); }
 
-  // "" writes nothing; false when the file cannot be created.
-  bool open(const std::string& path);
+  // "" writes nothing; "-" standard error. "" or why it cannot be written; an existing
+  // file is replaced only when `replace` (--force).
+  std::string open(const std::string& path, bool replace = false);
   void write(const std::string& line);
-  // False (and no file left behind) when a write failed.
-  bool close();
+  // "" or what failed (then no file is left behind).
+  std::string close();
   // Removes the file being written.
   void abandon();
-  bool failed() const { return failed_; }
+  bool failed() const { return out_.failed(); }
+  // Why it failed.
+  const std::string& error() const { return out_.error(); }
 
  private:
-  std::FILE* file_ = nullptr;
-  bool owned_ = false;
-  std::string path_;
-  std::string temp_path_;
-  bool failed_ = false;
+  OutputFile out_;
 };
 
 }  // namespace host

@@ -102,10 +102,14 @@ VideoExport::~VideoExport() {
   if (is_open()) abandon();
 }
 
-std::string VideoExport::open(const std::string& path, int audio_rate_hz, int width, int height) {
+std::string VideoExport::open(const std::string& path, int audio_rate_hz, int width, int height,
+                              bool replace) {
   if (!ffmpeg_available()) return "ffmpeg not found: install it to write videos";
   path_ = path;
-  temp_path_ = temp_path_for(path);
+  // ffmpeg writes a temporary file beside a file target, or a stream target itself.
+  if (std::string refused = output_.prepare("video", path, replace); !refused.empty()) {
+    return refused;
+  }
   width_ = width;
   height_ = height;
   int video_pipe[2];
@@ -139,11 +143,10 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
   std::vector<std::string> args = ffmpeg_arguments(path, width, height, audio_rate_hz);
-  args.back() = temp_path_;
+  args.back() = output_.path();
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  track_temp_file(temp_path_);
   const int spawned = ::posix_spawnp(&pid_, "ffmpeg", &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
@@ -155,7 +158,7 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
     ::close(video_pipe[1]);
     ::close(audio_pipe[1]);
     ::close(message_pipe[0]);
-    discard_output(temp_path_);
+    output_.discard();
     return "cannot start ffmpeg: " + std::string(std::strerror(spawned));
   }
   video_.fd = video_pipe[1];
@@ -276,7 +279,7 @@ bool VideoExport::read_messages() {
 }
 
 bool VideoExport::disk_full() const {
-  std::filesystem::path folder = std::filesystem::path(temp_path_).parent_path();
+  std::filesystem::path folder = std::filesystem::path(output_.path()).parent_path();
   if (folder.empty()) folder = ".";
   struct statvfs disk {};
   return ::statvfs(folder.c_str(), &disk) == 0 && disk.f_bavail == 0;
@@ -356,7 +359,7 @@ void VideoExport::abandon() {
   video_.clear();
   audio_.clear();
   pid_ = -1;
-  discard_output(temp_path_);
+  output_.discard();
 }
 
 std::string VideoExport::close() {
@@ -394,13 +397,10 @@ std::string VideoExport::close() {
   messages_fd_ = -1;
   pid_ = -1;
   if (!written) {
-    discard_output(temp_path_);
+    output_.discard();
     return failure_message();
   }
-  if (!commit_output(temp_path_, path_)) {
-    return "cannot write " + quoted_text(path_) + ": " + std::strerror(errno);
-  }
-  return {};
+  return output_.close();
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // A video file written through the ffmpeg command: raw RGB frames on one pipe and
 // 16-bit stereo PCM on another, at the VGA's 70.086 frames per second. ffmpeg writes
-// a temporary file beside the target, renamed over it once ffmpeg finished well. No
+// a temporary file beside a file target, which takes the target's name once ffmpeg
+// finished well (a stream target it writes in place: OutputFile's rules). No
 // wait on ffmpeg is unbounded: it notices ffmpeg's exit, a pipe ffmpeg stopped
 // reading, and a stop signal.
 #pragma once
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/output_file.h"
 #include "host/picture/frame_scaler.h"
 
 namespace host {
@@ -35,9 +37,10 @@ class VideoExport {
   VideoExport& operator=(const VideoExport&) = delete;
   ~VideoExport();
 
-  // Starts ffmpeg; "" when it runs, else the message.
+  // Starts ffmpeg; "" when it runs, else the message. A file of that name is replaced
+  // only when `replace` (--force).
   std::string open(const std::string& path, int audio_rate_hz, int width = kVideoWidth,
-                   int height = kVideoHeight);
+                   int height = kVideoHeight, bool replace = false);
   bool is_open() const { return pid_ > 0; }
   // One frame at its native size, scaled to the video's size.
   void add_frame(const uint8_t* rgb, int width, int height);
@@ -67,7 +70,7 @@ class VideoExport {
   bool disk_full() const;
 
   std::string path_;
-  std::string temp_path_;
+  OutputFile output_;  // what ffmpeg writes, and the name it takes
   pid_t pid_ = -1;
   bool reaped_ = false;
   int status_ = 0;  // ffmpeg's wait status once reaped

@@ -4,14 +4,13 @@
 #include <array>
 #include <bit>
 
-#include "host/capture/output_file.h"
+#include "host/quoted_text.h"
 
 namespace host {
 
 namespace {
 
 constexpr uint32_t kHeaderBytes = 44;
-constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - kHeaderBytes;
 // Chunks are word-aligned: odd data is followed by one byte, 8-bit silence.
 constexpr int kPadByte = 0x80;
 constexpr size_t kBufferBytes = size_t{256} << 10;
@@ -45,43 +44,63 @@ std::array<uint8_t, kHeaderBytes> header(int rate_hz, int channels, SampleWidth 
   return h;
 }
 
+// A stream's header: sizes unknown, "to the end".
+constexpr uint32_t kStreamSize = 0xFFFFFFFFu;
+
 }  // namespace
 
 WavWriter::~WavWriter() {
   abandon();
 }
 
-bool WavWriter::open(const std::string& path, int rate_hz, int channels, SampleWidth width) {
+bool WavWriter::open(const std::string& path, int rate_hz, int channels, SampleWidth width,
+                     bool replace) {
+  abandon();
   path_ = path;
-  temp_path_ = temp_path_for(path);
-  track_temp_file(temp_path_);
-  file_ = std::fopen(temp_path_.c_str(), "wb");
-  if (file_ == nullptr) {
-    untrack_temp_file(temp_path_);
-    return false;
-  }
-  buffer_.resize(kBufferBytes);
-  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   channels_ = channels;
   width_ = width;
+  rate_hz_ = rate_hz;
   bytes_ = 0;
   failed_ = false;
-  const auto h = header(rate_hz, channels, width, 0, 0);
-  if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) failed_ = true;
-  // The rate is needed again at close.
-  rate_hz_ = rate_hz;
+  error_ = out_.open("WAV file", path, replace);
+  if (!error_.empty()) return false;
+  buffer_.resize(kBufferBytes);
+  std::setvbuf(out_.file(), buffer_.data(), _IOFBF, buffer_.size());
+  // A file gets its sizes at close; a stream keeps the sizes that say "to the end".
+  auto h = header(rate_hz, channels, width, 0, 0);
+  if (!out_.rewindable()) {
+    put32(&h[4], kStreamSize);
+    put32(&h[40], kStreamSize);
+  }
+  if (!out_.write(h.data(), h.size())) fail(out_.error());
   return true;
 }
 
+void WavWriter::fail(std::string why) {
+  if (!failed_) error_ = std::move(why);
+  failed_ = true;
+}
+
 void WavWriter::write_bytes(const uint8_t* bytes, size_t count) {
-  if (std::fwrite(bytes, 1, count, file_) != count) failed_ = true;
+  if (failed_ || !out_.is_open()) return;
+  // The sizes in a file's header are 32-bit; a stream's say "to the end".
+  if (out_.rewindable() && bytes_ + count > max_data_bytes_) {
+    fail("cannot write WAV file " + quoted_text(path_) +
+         ": a WAV file holds at most 4 GiB of sound (" + std::to_string(max_data_bytes_) +
+         " bytes)");
+    return;
+  }
+  if (!out_.write(bytes, count)) {
+    fail(out_.error());
+    return;
+  }
   bytes_ += count;
 }
 
 void WavWriter::write(const std::vector<int16_t>& samples) {
-  if (file_ == nullptr || samples.empty()) return;
+  if (!out_.is_open() || samples.empty()) return;
   if (width_ != SampleWidth::k16Bit) {
-    failed_ = true;
+    fail("WAV file " + quoted_text(path_) + " takes 8-bit samples");
     return;
   }
   if constexpr (std::endian::native == std::endian::little) {
@@ -97,41 +116,55 @@ void WavWriter::write(const std::vector<int16_t>& samples) {
 }
 
 void WavWriter::write(const std::vector<uint8_t>& samples) {
-  if (file_ == nullptr || samples.empty()) return;
+  if (!out_.is_open() || samples.empty()) return;
   if (width_ != SampleWidth::k8Bit) {
-    failed_ = true;
+    fail("WAV file " + quoted_text(path_) + " takes 16-bit samples");
     return;
   }
   write_bytes(samples.data(), samples.size());
 }
 
 bool WavWriter::close() {
-  if (file_ == nullptr) return !failed_;
-  const uint32_t data_bytes =
-      bytes_ > kMaxDataBytes ? kMaxDataBytes : static_cast<uint32_t>(bytes_);
-  const uint32_t pad_bytes = static_cast<uint32_t>(bytes_ & 1);
-  if (pad_bytes != 0 && std::fputc(kPadByte, file_) == EOF) failed_ = true;
-  const auto h = header(rate_hz_, channels_, width_, data_bytes, pad_bytes);
-  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-      std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
-    failed_ = true;
-  }
-  if (std::fflush(file_) != 0) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
+  if (!out_.is_open()) return !failed_;
   if (failed_) {
-    discard_output(temp_path_);
+    out_.discard();
     return false;
   }
-  if (!commit_output(temp_path_, path_)) failed_ = true;
+  const auto pad_bytes = static_cast<uint32_t>(bytes_ & 1);
+  const uint8_t pad = kPadByte;
+  if (pad_bytes != 0 && !out_.write(&pad, 1)) fail(out_.error());
+  if (!failed_ && out_.rewindable()) {
+    const auto h = header(rate_hz_, channels_, width_, static_cast<uint32_t>(bytes_), pad_bytes);
+    if (std::fseek(out_.file(), out_.start_offset(), SEEK_SET) != 0) {
+      out_.note_write_error();
+      fail(out_.error());
+    } else if (!out_.write(h.data(), h.size())) {
+      fail(out_.error());
+    }
+  }
+  if (failed_) {
+    out_.discard();
+    return false;
+  }
+  if (std::string error = out_.close(); !error.empty()) fail(std::move(error));
   return !failed_;
 }
 
 void WavWriter::abandon() {
-  if (file_ == nullptr) return;
-  std::fclose(file_);
-  file_ = nullptr;
-  discard_output(temp_path_);
+  out_.discard();
+}
+
+std::string wav_length_refusal(const std::string& path, double seconds, int rate_hz, int channels,
+                               SampleWidth width) {
+  if (output_target(path).kind == OutputKind::kStream) return {};
+  const double bytes_per_s =
+      static_cast<double>(rate_hz) * channels * static_cast<double>(static_cast<int>(width));
+  if (seconds * bytes_per_s <= static_cast<double>(kMaxWavDataBytes)) return {};
+  const auto longest_s = static_cast<uint64_t>(static_cast<double>(kMaxWavDataBytes) / bytes_per_s);
+  char gigabytes[32];
+  std::snprintf(gigabytes, sizeof gigabytes, "%.1f GiB", seconds * bytes_per_s / (1u << 30));
+  return "WAV file " + quoted_text(path) + " would hold " + gigabytes +
+         " of sound; a WAV file holds at most 4 GiB (" + std::to_string(longest_s) + " s here)";
 }
 
 }  // namespace host
