@@ -62,7 +62,6 @@ int in_child(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-
 class OutputFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,9 +167,8 @@ TEST_F(OutputFileTest, StreamsAreWrittenInPlace) {
 // appeared meanwhile (another run's) is kept, unless the output may replace files. Each
 // way of renaming without replacing keeps that promise.
 TEST_F(OutputFileTest, TheRenameKeepsTheExistsRule) {
-  for (const NoReplaceMethod method :
-       {NoReplaceMethod::kRenameNoReplace, NoReplaceMethod::kLink,
-        NoReplaceMethod::kCheckThenRename}) {
+  for (const NoReplaceMethod method : {NoReplaceMethod::kRenameNoReplace, NoReplaceMethod::kLink,
+                                       NoReplaceMethod::kCheckThenRename}) {
     for (const bool replace : {false, true}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(method)) + (replace ? " --force" : ""));
       host::use_no_replace_method(method);

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "host/picture/letterbox.h"
+#include "host/window/hot_keys.h"
 #include "host/window/sdl_keys.h"
+#include "host/window/window_display.h"
 #include "machine_fixture.h"
 #include "process_helpers.h"
 
@@ -114,6 +116,84 @@ TEST(WindowKeys, KeysMapToBiosKeysAndHotKeys) {
   EXPECT_EQ(host::map_key_up(SDLK_LALT, KMOD_NONE).kind, Kind::kAltRelease);
   EXPECT_EQ(host::map_key_up(SDLK_RALT, KMOD_NONE).kind, Kind::kAltRelease);
   EXPECT_EQ(host::map_key_up(SDLK_a, KMOD_NONE).kind, Kind::kNone);
+}
+
+// What each hot key does, and which still work while an ended program's last picture
+// is held (the others then close the window like any key).
+TEST(WindowKeys, HotKeysActOnTheWindow) {
+  struct Window final : host::HotKeyTarget {
+    std::string done;
+    void toggle_fullscreen() override { done += "fullscreen"; }
+    void toggle_pause() override { done += "pause"; }
+    void screenshot_raw() override { done += "raw screenshot"; }
+    void screenshot_shown() override { done += "shown screenshot"; }
+    void toggle_recording() override { done += "record"; }
+  };
+  const struct {
+    SDL_Keycode key;
+    uint16_t mods;
+    const char* does;  // nullptr: not a hot key
+    bool after_end;
+  } cases[] = {
+      {SDLK_RETURN, KMOD_LALT, "fullscreen", true},
+      {SDLK_KP_ENTER, KMOD_RALT | KMOD_NUM, "fullscreen", true},
+      {SDLK_F5, KMOD_LCTRL, "raw screenshot", true},
+      {SDLK_F5, KMOD_LCTRL | KMOD_LALT, "raw screenshot", true},
+      {SDLK_F5, KMOD_RALT, "shown screenshot", true},
+      {SDLK_F7, KMOD_RCTRL, "record", false},
+      {SDLK_PAUSE, KMOD_NONE, "pause", false},
+      {SDLK_PAUSE, KMOD_LALT | KMOD_LSHIFT, "pause", false},
+      {SDLK_PAUSE, KMOD_LCTRL, nullptr, false},
+      {SDLK_RETURN, KMOD_NONE, nullptr, false},
+      {SDLK_F5, KMOD_LSHIFT, nullptr, false},
+      {SDLK_F7, KMOD_LALT, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + " mods " + std::to_string(c.mods));
+    const host::HotKey* hot = host::find_hot_key(c.key, c.mods);
+    if (c.does == nullptr) {
+      EXPECT_EQ(hot, nullptr);
+      continue;
+    }
+    ASSERT_NE(hot, nullptr);
+    Window window;
+    (window.*hot->act)();
+    EXPECT_EQ(window.done, c.does);
+    EXPECT_EQ(hot->after_end, c.after_end);
+  }
+}
+
+TEST(WindowKeys, ModifiersAreTheAltCtrlShiftAndSystemKeys) {
+  for (const SDL_Keycode key : {SDLK_LALT, SDLK_RALT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LSHIFT,
+                                SDLK_RSHIFT, SDLK_LGUI, SDLK_RGUI}) {
+    SCOPED_TRACE(SDL_GetKeyName(key));
+    EXPECT_TRUE(host::is_modifier(key));
+  }
+  for (const SDL_Keycode key : {SDLK_a, SDLK_SPACE, SDLK_RETURN, SDLK_PAUSE, SDLK_F5, SDLK_CAPSLOCK,
+                                SDLK_NUMLOCKCLEAR, SDLK_MODE}) {
+    SCOPED_TRACE(SDL_GetKeyName(key));
+    EXPECT_FALSE(host::is_modifier(key));
+  }
+}
+
+TEST(WindowTitle, NamesTheStatesThatApplyInOrder) {
+  const struct {
+    host::WindowStates states;
+    const char* title;
+  } cases[] = {
+      {{}, "Ironvalve"},
+      {{.recording = true}, "Ironvalve - recording"},
+      {{.paused = true}, "Ironvalve - paused"},
+      {{.fullscreen = true}, "Ironvalve - full screen"},
+      {{.ended = true}, "Ironvalve - ended, any key closes"},
+      {{.recording = true, .paused = true, .fullscreen = true},
+       "Ironvalve - recording, paused, full screen"},
+      {{.fullscreen = true, .ended = true}, "Ironvalve - full screen, ended, any key closes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(host::window_title(c.states), c.title);
+  }
 }
 
 TEST(WindowKeys, TextIsTypedInCodePage437) {

@@ -112,25 +112,17 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
   }
   width_ = width;
   height_ = height;
-  int video_pipe[2];
-  int audio_pipe[2];
-  int message_pipe[2];
-  if (::pipe2(video_pipe, O_CLOEXEC) != 0)
-    return "cannot start ffmpeg: " + std::string(std::strerror(errno));
-  if (::pipe2(audio_pipe, O_CLOEXEC) != 0) {
-    ::close(video_pipe[0]);
-    ::close(video_pipe[1]);
-    return "cannot start ffmpeg: " + std::string(std::strerror(errno));
-  }
-  if (::pipe2(message_pipe, O_CLOEXEC) != 0) {
-    for (const int fd : {video_pipe[0], video_pipe[1], audio_pipe[0], audio_pipe[1]}) ::close(fd);
+  Pipe video;
+  Pipe audio;
+  Pipe messages;
+  if (!open_pipe(video) || !open_pipe(audio) || !open_pipe(messages)) {
     return "cannot start ffmpeg: " + std::string(std::strerror(errno));
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, video_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, audio_pipe[0], 3);
-  posix_spawn_file_actions_adddup2(&actions, message_pipe[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, video.read_end.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, audio.read_end.get(), 3);
+  posix_spawn_file_actions_adddup2(&actions, messages.write_end.get(), 2);
   // ffmpeg runs in a process group of its own: Ctrl+C on the terminal reaches only
   // this program, which then ends ffmpeg itself. The signals this program catches or
   // ignores are ffmpeg's defaults.
@@ -150,27 +142,25 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
   const int spawned = ::posix_spawnp(&pid_, "ffmpeg", &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  ::close(video_pipe[0]);
-  ::close(audio_pipe[0]);
-  ::close(message_pipe[1]);
+  // ffmpeg's ends are ffmpeg's alone now.
+  video.read_end.reset();
+  audio.read_end.reset();
+  messages.write_end.reset();
   if (spawned != 0) {
     pid_ = -1;
-    ::close(video_pipe[1]);
-    ::close(audio_pipe[1]);
-    ::close(message_pipe[0]);
     output_.discard();
     return "cannot start ffmpeg: " + std::string(std::strerror(spawned));
   }
-  video_.fd = video_pipe[1];
-  audio_.fd = audio_pipe[1];
-  messages_fd_ = message_pipe[0];
+  video_.fd = std::move(video.write_end);
+  audio_.fd = std::move(audio.write_end);
+  messages_fd_ = std::move(messages.read_end);
   // Writes never block: pump() waits with poll instead, so neither stream can stall
   // the other.
-  for (const int fd : {video_.fd, audio_.fd}) {
+  for (const int fd : {video_.fd.get(), audio_.fd.get()}) {
     ::fcntl(fd, F_SETFL, O_NONBLOCK);
     ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
   }
-  ::fcntl(messages_fd_, F_SETFL, O_NONBLOCK);
+  ::fcntl(messages_fd_.get(), F_SETFL, O_NONBLOCK);
   ::signal(SIGPIPE, SIG_IGN);
   frames_ = 0;
   broken_ = false;
@@ -198,7 +188,7 @@ void VideoExport::Pending::push(std::vector<uint8_t> buffer) {
 bool VideoExport::Pending::write_some() {
   while (!buffers.empty()) {
     std::vector<uint8_t>& front = buffers.front();
-    const ssize_t n = ::write(fd, front.data() + sent, front.size() - sent);
+    const ssize_t n = ::write(fd.get(), front.data() + sent, front.size() - sent);
     if (n < 0) return errno == EAGAIN || errno == EINTR;
     sent += static_cast<size_t>(n);
     bytes -= static_cast<size_t>(n);
@@ -214,7 +204,7 @@ void VideoExport::Pending::clear() {
   buffers.clear();
   spare.clear();
   sent = bytes = 0;
-  fd = -1;
+  fd.reset();
 }
 
 void VideoExport::add_frame(const uint8_t* rgb, int width, int height) {
@@ -250,15 +240,14 @@ void VideoExport::add_audio(const std::vector<int16_t>& stereo) {
 }
 
 bool VideoExport::read_messages() {
-  if (messages_fd_ < 0) return false;
+  if (!messages_fd_.is_open()) return false;
   char buffer[512];
   for (;;) {
-    const ssize_t n = ::read(messages_fd_, buffer, sizeof buffer);
+    const ssize_t n = ::read(messages_fd_.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno == EAGAIN;
     if (n == 0) {
-      ::close(messages_fd_);
-      messages_fd_ = -1;
+      messages_fd_.reset();
       if (!message_.empty()) last_message_ = message_;
       message_.clear();
       return false;
@@ -331,9 +320,9 @@ void VideoExport::pump(size_t limit) {
     }
     pollfd fds[3];
     nfds_t count = 0;
-    if (video_.bytes > 0) fds[count++] = {video_.fd, POLLOUT, 0};
-    if (audio_.bytes > 0) fds[count++] = {audio_.fd, POLLOUT, 0};
-    if (messages_fd_ >= 0) fds[count++] = {messages_fd_, POLLIN, 0};
+    if (video_.bytes > 0) fds[count++] = {video_.fd.get(), POLLOUT, 0};
+    if (audio_.bytes > 0) fds[count++] = {audio_.fd.get(), POLLOUT, 0};
+    if (messages_fd_.is_open()) fds[count++] = {messages_fd_.get(), POLLIN, 0};
     ::poll(fds, count, kPollStep_ms);
   }
 }
@@ -352,12 +341,9 @@ void VideoExport::abandon() {
     }
     reaped_ = true;
   }
-  for (const int fd : {video_.fd, audio_.fd, messages_fd_}) {
-    if (fd >= 0) ::close(fd);
-  }
-  messages_fd_ = -1;
   video_.clear();
   audio_.clear();
+  messages_fd_.reset();
   pid_ = -1;
   output_.discard();
 }
@@ -369,8 +355,6 @@ std::string VideoExport::close() {
     abandon();
     return stop_signalled() ? std::string() : failure_message();
   }
-  ::close(video_.fd);
-  ::close(audio_.fd);
   video_.clear();
   audio_.clear();
   // ffmpeg now encodes what it holds and ends; its messages end with it.
@@ -378,8 +362,8 @@ std::string VideoExport::close() {
   while (!ffmpeg_ended()) {
     if (stop_signalled() || std::chrono::steady_clock::now() - start > kFinishLimit) break;
     read_messages();
-    if (messages_fd_ >= 0) {
-      pollfd fds{messages_fd_, POLLIN, 0};
+    if (messages_fd_.is_open()) {
+      pollfd fds{messages_fd_.get(), POLLIN, 0};
       ::poll(&fds, 1, kPollStep_ms);
     } else {
       ::poll(nullptr, 0, kPollStep_ms);
@@ -393,8 +377,7 @@ std::string VideoExport::close() {
   while (read_messages()) {
   }
   const bool written = !broken_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
-  if (messages_fd_ >= 0) ::close(messages_fd_);
-  messages_fd_ = -1;
+  messages_fd_.reset();
   pid_ = -1;
   if (!written) {
     output_.discard();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/capture/output_file.h"
+#include "host/capture/unique_fd.h"
 #include "host/picture/frame_scaler.h"
 
 namespace host {
@@ -73,8 +74,8 @@ class VideoExport {
   OutputFile output_;  // what ffmpeg writes, and the name it takes
   pid_t pid_ = -1;
   bool reaped_ = false;
-  int status_ = 0;  // ffmpeg's wait status once reaped
-  int messages_fd_ = -1;
+  int status_ = 0;            // ffmpeg's wait status once reaped
+  UniqueFd messages_fd_;      // ffmpeg's standard error
   std::string message_;       // the line being read
   std::string last_message_;  // ffmpeg's last complete line
   int message_lines_ = 0;
@@ -86,7 +87,7 @@ class VideoExport {
   // Bytes on their way to one of ffmpeg's pipes: whole buffers in order, the first
   // one written up to `sent`. Emptied buffers are kept for reuse.
   struct Pending {
-    int fd = -1;
+    UniqueFd fd;
     std::deque<std::vector<uint8_t>> buffers;
     size_t sent = 0;
     size_t bytes = 0;  // not yet written
@@ -95,6 +96,7 @@ class VideoExport {
     void push(std::vector<uint8_t> buffer);
     // Writes what the pipe takes now; false when the pipe is broken.
     bool write_some();
+    // Drops what is pending and closes the pipe.
     void clear();
   };
   Pending video_;

@@ -1,6 +1,7 @@
 #include "host/window/sdl_keys.h"
 
 #include "host/utf8.h"
+#include "host/window/hot_keys.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
@@ -135,11 +136,7 @@ KeyAction map_key_down(SDL_Keycode key, uint16_t mods) {
   const bool alt = (mods & KMOD_ALT) != 0;
   const bool ctrl = (mods & KMOD_CTRL) != 0;
   // The window's own keys first; they never reach the program.
-  if (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) return {Kind::kFullscreen};
-  if (ctrl && key == SDLK_F5) return {Kind::kScreenshotRaw};
-  if (alt && key == SDLK_F5) return {Kind::kScreenshotShown};
-  if (ctrl && key == SDLK_F7) return {Kind::kRecord};
-  if (!ctrl && key == SDLK_PAUSE) return {Kind::kPause};  // (Ctrl+Pause is Break)
+  if (const HotKey* hot = find_hot_key(key, mods)) return {hot->kind};
 
   if (alt) {
     if (const int d = keypad_digit(key); d >= 0) return {Kind::kAltDigit, static_cast<uint8_t>(d)};
@@ -177,6 +174,11 @@ std::vector<uint8_t> map_text(std::string_view utf8, bool alt_held) {
     if (ch != 0) chars.push_back(ch);
   }
   return chars;
+}
+
+bool is_modifier(SDL_Keycode key) {
+  return key == SDLK_LALT || key == SDLK_RALT || key == SDLK_LCTRL || key == SDLK_RCTRL ||
+         key == SDLK_LSHIFT || key == SDLK_RSHIFT || key == SDLK_LGUI || key == SDLK_RGUI;
 }
 
 void apply_key(const KeyAction& action) {

@@ -39,6 +39,9 @@ KeyAction map_key_up(SDL_Keycode key, uint16_t mods);
 // characters code page 437 does not have.
 std::vector<uint8_t> map_text(std::string_view utf8, bool alt_held);
 
+// Whether the key is a modifier (Alt, Ctrl, Shift, the system key), left or right.
+bool is_modifier(SDL_Keycode key);
+
 // Puts a key action of the first five kinds into the BIOS buffer.
 void apply_key(const KeyAction& action);
 
