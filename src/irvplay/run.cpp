@@ -29,7 +29,6 @@ namespace {
 using host::LevelSampler;
 
 constexpr int64_t kStep_ns = 10'000'000;
-constexpr int kCardRate_hz = 44100;
 
 // Where a render's WAV file goes: the file named, or for "-" standard output, which
 // gets a temporary file's whole content once it is complete (its header is written last).
@@ -190,7 +189,8 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
   if (!destination.prepare(err)) return host::kHostFailureStatus;
   pc::StereoSource* card = pc::stereo_sources().at(0);
   host::WavWriter wav;
-  if (!wav.open(destination.path(), kCardRate_hz, 2, host::SampleWidth::k16Bit)) {
+  const int rate_hz = options.card().rate_hz;
+  if (!wav.open(destination.path(), rate_hz, 2, host::SampleWidth::k16Bit)) {
     return destination.fail(err);
   }
   std::optional<CardFrames> frames;
@@ -202,7 +202,7 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
       card->take_streams();
       continue;
     }
-    if (!frames) frames.emplace(song.sound_from_ns(), kCardRate_hz);
+    if (!frames) frames.emplace(song.sound_from_ns(), rate_hz);
     frames->take(*card, song.sound_until_ns(), wav);
   }
   song.finish();
@@ -263,8 +263,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       }
     }
     host::install_stop_signals();
-    return options.device == Device::kGus ? render_card_wav(options, out, err)
-                                          : render_wav(options, out, err);
+    return options.card().output == pc::SoundOutput::kStereo ? render_card_wav(options, out, err)
+                                                             : render_wav(options, out, err);
   }
 #ifdef IRV_WINDOW
   return play_live(options, out, err);

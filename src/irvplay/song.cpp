@@ -36,14 +36,14 @@ constexpr uint32_t kCardMemoryBytes = 1u << 20;
 constexpr uint32_t kCardSilentBytes = 16;
 
 // Why the loader refused a module whose first look passed.
-std::string refusal_reason(const std::filesystem::path& path, Device device) {
+std::string refusal_reason(const std::filesystem::path& path, uint16_t player_kind) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, 1084> head{};
   in.read(head.data(), head.size());
   const std::string signature(head.data() + 1080, 4);
   const bool has_31_samples = signature == "M.K." || signature == "FLT4";
   if (head[has_31_samples ? 950 : 470] == 0) return "the song has no orders";
-  if (device == Device::kGus) {
+  if (player_kind == sound::kDeviceUltraSound) {
     uint32_t sample_bytes = 0;
     for (int i = 0; i < (has_31_samples ? 31 : 15); ++i) {
       const auto* h = reinterpret_cast<const uint8_t*>(head.data() + 20 + 30 * i);
@@ -56,30 +56,6 @@ std::string refusal_reason(const std::filesystem::path& path, Device device) {
     }
   }
   return "the module does not fit in the 560 KB of memory";
-}
-
-uint16_t device_kind(Device device) {
-  switch (device) {
-    case Device::kSoundBlaster:
-      return sound::kDeviceSoundBlaster;
-    case Device::kPortDac:
-      return sound::kDeviceDac;
-    case Device::kGus:
-      return sound::kDeviceUltraSound;
-  }
-  return sound::kDeviceSoundBlaster;
-}
-
-const char* device_title(Device device) {
-  switch (device) {
-    case Device::kSoundBlaster:
-      return "Sound Blaster";
-    case Device::kPortDac:
-      return "DAC";
-    case Device::kGus:
-      return "wavetable card";
-  }
-  return "device";
 }
 
 // The file's bytes, but never more than a module can hold and one byte: a longer file
@@ -191,20 +167,9 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   if (!copy_->folder().empty()) source = copy_->folder() / copy_->name();
   const std::filesystem::path folder = source.parent_path();
   config.data_dir = folder.empty() ? "." : folder.string();
-  config.sb_port.reset();
-  config.dac_port.reset();
-  config.gus_port.reset();
-  switch (options_.device) {
-    case Device::kSoundBlaster:
-      config.sb_port = options_.device_port();
-      break;
-    case Device::kPortDac:
-      config.dac_port = options_.device_port();
-      break;
-    case Device::kGus:
-      config.gus_port = options_.device_port();
-      break;
-  }
+  // The one card it plays through.
+  static_cast<pc::CardPorts&>(config) = pc::CardPorts::none();
+  config.*options_.card().setting = options_.device_port();
   pc::machine().reset(config);
   // Only the player and its sound output run here: the demo around them never starts.
   player::ResetPlayer();
@@ -224,15 +189,16 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   rows_played_.clear();
   rows_.clear();
 
-  if (!sound::OpenDevice(device_kind(options_.device), options_.device_port())) {
-    err_ << "irvplay: no " << device_title(options_.device) << " answers at port " << std::hex
+  const auto no_card = [&] {
+    err_ << "irvplay: no " << options_.card().title << " answers at port " << std::hex
          << options_.device_port() << std::dec << "\n";
     return kRefused;
-  }
+  };
+  if (!sound::OpenDevice(options_.device->player_kind, options_.device_port())) return no_card();
   try {
     if (!player::LoadModule(source.filename().string())) {
       err_ << "irvplay: " << host::quoted_text(options_.file) << ": "
-           << refusal_reason(path_, options_.device) << "\n";
+           << refusal_reason(path_, options_.device->player_kind) << "\n";
       return kRefused;
     }
   } catch (const pc::ProgramEnd& end) {
@@ -245,6 +211,8 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   player::state.rowTickHook = &Song::on_row_tick;
   if (!sound::StartMusic(options_.rate_hz)) {
     finish();
+    // A DSP that takes no command fails as one that gives no ready byte.
+    if (sound::state.dspGaveUp != 0) return no_card();
     err_ << "irvplay: --rate takes 50 to 44000 Hz with the Sound Blaster, not " << options_.rate_hz
          << "\n";
     return host::kUsageExitStatus;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -26,6 +27,8 @@ class Device {
   virtual ~Device() = default;
   // Back to the power-on state.
   virtual void reset() = 0;
+  // What messages call the device ("wavetable card").
+  virtual std::string_view title() const = 0;
   // The I/O ports the device answers; the machine routes their accesses to it.
   virtual std::vector<PortRange> ports() const = 0;
   virtual uint8_t read_port(uint16_t port) = 0;
