@@ -107,9 +107,11 @@ const ClashCase kClashCases[] = {
      "the Sound Blaster at 3B1-3C0 and the VGA at 3C0-3CF overlap"},
     {"the VGA's block end", std::nullopt, 0x3CF, std::nullopt,
      "the DAC at 3CF and the VGA at 3C0-3CF overlap"},
-    {"the CRTC", std::nullopt, 0x3D5, std::nullopt, "the DAC at 3D5 and the VGA at 3D4-3D5 overlap"},
+    {"the CRTC", std::nullopt, 0x3D5, std::nullopt,
+     "the DAC at 3D5 and the VGA at 3D4-3D5 overlap"},
     {"between the CRTC and input status", std::nullopt, 0x3D6, std::nullopt, nullptr},
-    {"input status", std::nullopt, 0x3DA, std::nullopt, "the DAC at 3DA and the VGA at 3DA overlap"},
+    {"input status", std::nullopt, 0x3DA, std::nullopt,
+     "the DAC at 3DA and the VGA at 3DA overlap"},
     {"the card's second block on the VGA", std::nullopt, std::nullopt, 0x2C0,
      "the wavetable card at 3C0-3CF and the VGA at 3C0-3CF overlap"},
     {"the card's second block on input status", std::nullopt, std::nullopt, 0x2D0,
@@ -154,7 +156,8 @@ TEST(DeviceTable, PortClashesNameBothDevices) {
     }
     EXPECT_EQ(clash->text, c.text);
     EXPECT_NE(clash->text.find(clash->card->title), std::string::npos);
-    if (clash->other != nullptr) EXPECT_NE(clash->text.find(clash->other->title), std::string::npos);
+    if (clash->other != nullptr)
+      EXPECT_NE(clash->text.find(clash->other->title), std::string::npos);
     try {
       pc::machine().reset(config);
       ADD_FAILURE() << "the machine took it";
@@ -178,7 +181,8 @@ class ProgramPortsTest : public ::testing::Test {
     song.SetCell(0, 0, 0, {1, 428, 0, 0});
     const std::vector<uint8_t> bytes = song.Bytes();
     std::ofstream(dir_ / "song.mod", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 

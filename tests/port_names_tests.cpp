@@ -72,7 +72,8 @@ static_assert(sound::kGusPlayOnce == 0);
 static_assert(sound::kGusPlayLoop == gus::kVoiceLoop);
 static_assert(sound::kGusRampHalt == (gus::kRampStopped | gus::kRampStop));
 static_assert(sound::kGusMasterReset == 0);
-static_assert(sound::kGusRunDacIrq == (gus::kResetRun | gus::kResetDacEnable | gus::kResetIrqEnable));
+static_assert(sound::kGusRunDacIrq ==
+              (gus::kResetRun | gus::kResetDacEnable | gus::kResetIrqEnable));
 static_assert(sound::kGusRunDac == (gus::kResetRun | gus::kResetDacEnable));
 static_assert(sound::kGusMixSetting == (gus::kMixLineInOff | gus::kMixLatches));
 static_assert(sound::kGusFourteenVoices + 1 == gus::kMinActiveVoices);

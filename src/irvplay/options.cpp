@@ -37,8 +37,8 @@ uint16_t parse_rate(const std::string& text) {
   }
   const unsigned long rate = std::strtoul(text.c_str(), nullptr, 10);
   if (rate < kMinRate_hz || rate > 65535) {
-    throw host::UsageError("--rate takes 50 to 65535 Hz (the Sound Blaster up to 44000), not " +
-                           text);
+    throw host::UsageError("--rate takes 50 to 65535 Hz (the " + std::string(pc::kSbDevice.title) +
+                           " up to 44000), not " + text);
   }
   return static_cast<uint16_t>(rate);
 }

@@ -50,8 +50,8 @@ std::string refusal_reason(const std::filesystem::path& path, uint16_t player_ki
       sample_bytes += ((h[22] << 8) | h[23]) * 2u;
     }
     if (kCardSilentBytes + sample_bytes > kCardMemoryBytes) {
-      return "its samples need " + std::to_string(sample_bytes) +
-             " bytes, more than the wavetable card's " +
+      return "its samples need " + std::to_string(sample_bytes) + " bytes, more than the " +
+             std::string(pc::kGusDevice.title) + "'s " +
              std::to_string(kCardMemoryBytes - kCardSilentBytes) + " bytes of sample memory";
     }
   }
@@ -213,8 +213,8 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
     finish();
     // A DSP that takes no command fails as one that gives no ready byte.
     if (sound::state.dspGaveUp != 0) return no_card();
-    err_ << "irvplay: --rate takes 50 to 44000 Hz with the Sound Blaster, not " << options_.rate_hz
-         << "\n";
+    err_ << "irvplay: --rate takes 50 to 44000 Hz with the " << options_.card().title << ", not "
+         << options_.rate_hz << "\n";
     return host::kUsageExitStatus;
   }
   if (order > 0) {
