@@ -39,8 +39,12 @@ TEST(DeviceTable, EachDeviceAnswersWhatItsRowSays) {
     pc::StereoSource* stereo = device->stereo_source();
     EXPECT_EQ(levels != nullptr, row->output == pc::SoundOutput::kLevels);
     EXPECT_EQ(stereo != nullptr, row->output == pc::SoundOutput::kStereo);
-    if (levels != nullptr) EXPECT_EQ(levels->name, row->name);
-    if (stereo != nullptr) EXPECT_EQ(std::string(stereo->name()), row->name);
+    if (levels != nullptr) {
+      EXPECT_EQ(levels->name, row->name);
+    }
+    if (stereo != nullptr) {
+      EXPECT_EQ(std::string(stereo->name()), row->name);
+    }
     EXPECT_EQ(row->rate_hz != 0, row->output == pc::SoundOutput::kStereo);
   }
 }
@@ -156,8 +160,9 @@ TEST(DeviceTable, PortClashesNameBothDevices) {
     }
     EXPECT_EQ(clash->text, c.text);
     EXPECT_NE(clash->text.find(clash->card->title), std::string::npos);
-    if (clash->other != nullptr)
+    if (clash->other != nullptr) {
       EXPECT_NE(clash->text.find(clash->other->title), std::string::npos);
+    }
     try {
       pc::machine().reset(config);
       ADD_FAILURE() << "the machine took it";
