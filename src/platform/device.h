@@ -1,7 +1,7 @@
-// The shape every device of the virtual PC has: power-on reset, the I/O ranges it
-// answers, port reads and writes, what it does when virtual time passes and, for a
-// sound device, what it sends to the speakers. The machine wires every device the
-// same way from these alone.
+// The shape every device of the virtual PC has: power-on reset, its title in
+// messages, the I/O ranges it answers, port reads and writes, what it does when
+// virtual time passes and, for a sound device, what it sends to the speakers. The
+// machine wires every device the same way from these alone.
 #pragma once
 
 #include <cstdint>
