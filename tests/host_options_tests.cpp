@@ -252,9 +252,10 @@ TEST(HostOptions, RejectsBadOptionsNamingTheProblem) {
       {{"--sb-port", ""}, "--sb-port"},
       {{"--sb-port", "0"}, "'0'"},
       {{"--dac-port", "10000"}, "'10000'"},
-      {{"--dac-port", "225"}, "inside the Sound Blaster"},
-      {{"--gus-port", "228"}, "overlaps the Sound Blaster"},
-      {{"--gus-port", "278"}, "overlaps the DAC"},  // its second block is 378..387
+      {{"--dac-port", "225"},
+       "--dac-port 225 and --sb-port 220: the DAC at 225 and the Sound Blaster at 220-22F overlap"},
+      {{"--gus-port", "228"}, "the wavetable card at 228-237 and the Sound Blaster at 220-22F"},
+      {{"--gus-port", "278"}, "the wavetable card at 378-387 and the DAC at 378"},
       {{"--gus-port", "4g0"}, "'4g0'"},
       {{"--heap-kb", "0"}, "at least 1"},
       {{"--heap-kb", "641"}, "larger than 640"},

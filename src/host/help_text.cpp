@@ -2,13 +2,15 @@
 
 #include "host/options.h"
 #include "host/version.h"
+#include "platform/device_table.h"
 
 namespace host {
 
 std::string help_text() {
   return usage_text() + R"(
 keys on the setup screen:
-  Enter                 Sound Blaster (answer port $220, IRQ 5, DMA 1)
+  Enter                 Sound Blaster (answer port $)" +
+         pc::port_text(pc::kSbDevice.default_port) + R"(, IRQ 5, DMA 1)
   Space                 no sound
   Esc                   leave at once
 keys during the demo:

@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "host/quoted_text.h"
 #include "host/usage_error.h"
+#include "platform/device_table.h"
 
 namespace host {
 
@@ -72,14 +74,29 @@ void parse_frame_range(std::string_view text, Options& options) {
   }
 }
 
+// --NAME-port, the option of a card of the device table.
+std::string port_option(const pc::DeviceDescriptor& card) {
+  return "--" + std::string(card.name) + "-port";
+}
+
+// The options that placed the clashing cards: "--gus-port 2D0", or "--gus-port 220 and
+// --sb-port 220" when the card clashes with another card.
+std::string clash_options(const pc::PortClash& clash) {
+  std::string text = port_option(*clash.card) + " " + pc::port_text(clash.card_port);
+  if (clash.other != nullptr && !clash.other->built_in()) {
+    text += " and " + port_option(*clash.other) + " " + pc::port_text(clash.other_port);
+  }
+  return text;
+}
+
 struct OptionSpec {
-  std::string_view name;
+  std::string name;
   bool takes_value;
   std::function<void(Options&, std::string_view)> apply;
 };
 
-const std::vector<OptionSpec>& option_specs() {
-  static const std::vector<OptionSpec> specs = {
+std::vector<OptionSpec> make_option_specs() {
+  std::vector<OptionSpec> specs = {
       {"--headless", false, [](Options& o, std::string_view) { o.headless = true; }},
       {"--help", false, [](Options& o, std::string_view) { o.help = true; }},
       {"--version", false, [](Options& o, std::string_view) { o.version = true; }},
@@ -95,12 +112,6 @@ const std::vector<OptionSpec>& option_specs() {
       {"--video", true, [](Options& o, std::string_view v) { o.video_path = v; }},
       {"--stats", false, [](Options& o, std::string_view) { o.stats = true; }},
       {"--force", false, [](Options& o, std::string_view) { o.force = true; }},
-      {"--sb-port", true,
-       [](Options& o, std::string_view v) { o.sb_port = parse_port("--sb-port", v); }},
-      {"--dac-port", true,
-       [](Options& o, std::string_view v) { o.dac_port = parse_port("--dac-port", v); }},
-      {"--gus-port", true,
-       [](Options& o, std::string_view v) { o.gus_port = parse_port("--gus-port", v); }},
       {"--heap-kb", true,
        [](Options& o, std::string_view v) {
          o.heap_kb = static_cast<uint32_t>(parse_count("--heap-kb", v, kMaxHeapKb));
@@ -121,6 +132,17 @@ const std::vector<OptionSpec>& option_specs() {
          if (o.scale == 0) throw UsageError("--scale must be at least 1");
        }},
   };
+  for (const pc::DeviceDescriptor* card : pc::kDeviceTable) {
+    if (card->built_in()) continue;
+    specs.push_back({port_option(*card), true,
+                     [option = port_option(*card), setting = card->setting](
+                         Options& o, std::string_view v) { o.*setting = parse_port(option, v); }});
+  }
+  return specs;
+}
+
+const std::vector<OptionSpec>& option_specs() {
+  static const std::vector<OptionSpec> specs = make_option_specs();
   return specs;
 }
 
@@ -165,25 +187,9 @@ Options parse_options(const std::vector<std::string>& args) {
   if (range_given && options.frames_dir.empty()) {
     throw UsageError("--frame-range needs --frames DIR");
   }
-  if (options.sb_port && options.dac_port && *options.dac_port >= *options.sb_port &&
-      *options.dac_port < *options.sb_port + 16) {
-    throw UsageError("--dac-port lies inside the Sound Blaster's ports");
-  }
-  if (options.gus_port) {
-    // The card answers base..base + 15 and base + 0x100..base + 0x10F.
-    const auto in_card = [&](uint32_t first, uint32_t count) {
-      for (const uint32_t block : {0x000u, 0x100u}) {
-        const uint32_t base = *options.gus_port + block;
-        if (first < base + 16 && base < first + count) return true;
-      }
-      return false;
-    };
-    if (options.sb_port && in_card(*options.sb_port, 16)) {
-      throw UsageError("--gus-port overlaps the Sound Blaster's ports");
-    }
-    if (options.dac_port && in_card(*options.dac_port, 1)) {
-      throw UsageError("--gus-port overlaps the DAC's port");
-    }
+  // The machine would refuse the cards where they are: say which options placed them.
+  if (const std::optional<pc::PortClash> clash = pc::find_port_clash(options)) {
+    throw UsageError(clash_options(*clash) + ": " + clash->text);
   }
   return options;
 }
@@ -211,9 +217,7 @@ std::vector<ScriptKey> load_key_script(const Options& options) {
 
 pc::MachineConfig machine_config(const Options& options) {
   pc::MachineConfig config;
-  config.sb_port = options.sb_port;
-  config.dac_port = options.dac_port;
-  config.gus_port = options.gus_port;
+  static_cast<pc::CardPorts&>(config) = options;
   config.heap_kb = options.heap_kb;
   config.data_dir = options.data_dir;
   config.command_line = "IRONVALV";
@@ -233,6 +237,20 @@ pc::MachineConfig machine_config(const Options& options) {
   return config;
 }
 
+// "  --sb-port HEX|none    Sound Blaster base port (default 220)" for each card.
+std::string card_port_lines() {
+  std::string lines;
+  for (const pc::DeviceDescriptor* card : pc::kDeviceTable) {
+    if (card->built_in()) continue;
+    std::string line = "  " + port_option(*card) + " HEX|none";
+    line.resize(std::max<size_t>(line.size() + 1, 24), ' ');
+    line += std::string(card->title) + (card->end_at(0) == 1 ? " port" : " base port") +
+            " (default " + (card->fitted ? pc::port_text(card->default_port) : "none") + ")\n";
+    lines += line;
+  }
+  return lines;
+}
+
 std::string usage_text() {
   return R"(usage: ironvalve [options]
   (without --headless the demo opens in a window with sound)
@@ -249,10 +267,9 @@ std::string usage_text() {
                         (1440x1080, 70.086 fps; .mp4: H.264 + AAC, .mkv: FFV1 + FLAC)
   --force               let --trace, --frames, --wav and --video replace existing files
   --stats               print frame, audio and CPU figures at the end
-  --sb-port HEX|none    Sound Blaster base port (default 220)
-  --dac-port HEX|none   8-bit DAC port (default 378)
-  --gus-port HEX|none   wavetable card base port (default none; the demo itself
-                        never uses it)
+)" + card_port_lines() +
+         R"(                        (the demo offers only the Sound Blaster; no two devices
+                        may answer the same port)
   --heap-kb N           heap size in KB (default 560)
   --clock fixed|host    real-time clock start: 1996-06-01 12:00:00 or the host's time
   --no-fpu              a machine without a numeric co-processor

@@ -12,7 +12,9 @@
 
 namespace host {
 
-struct Options {
+// The cards' base ports (--sb-port, --dac-port, --gus-port: one option for each card of
+// the device table) are the CardPorts this derives from.
+struct Options : pc::CardPorts {
   bool headless = false;  // --headless given
   bool help = false;
   bool version = false;  // --version given
@@ -28,9 +30,6 @@ struct Options {
   std::string video_path;  // --video: a headless run written as a video
   bool stats = false;
   bool force = false;  // --force: outputs may replace existing files
-  std::optional<uint16_t> sb_port = 0x220;
-  std::optional<uint16_t> dac_port = 0x378;
-  std::optional<uint16_t> gus_port;  // the wavetable card, none unless asked for
   uint32_t heap_kb = 560;
   bool host_clock = false;
   bool no_fpu = false;      // --no-fpu: a machine without a numeric co-processor

@@ -104,8 +104,7 @@ class LivePlay {
                   Progress{.name = host::escaped_text(song.name()),
                            .order_count = song.order_count(),
                            .total_ns = total_ns,
-                           .device = options.device == Device::kGus ? "gus stereo 44100 Hz" : ""}) {
-  }
+                           .device = card_summary(options.card())}) {}
 
   End run() {
     bool playing = true;

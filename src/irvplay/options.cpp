@@ -1,6 +1,10 @@
 #include "irvplay/options.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/quoted_text.h"
 #include "host/usage_error.h"
@@ -9,9 +13,6 @@ namespace irvplay {
 
 namespace {
 
-constexpr uint16_t kDefaultSbPort = 0x220;
-constexpr uint16_t kDefaultDacPort = 0x378;
-constexpr uint16_t kDefaultGusPort = 0x240;
 constexpr uint32_t kMinRate_hz = 50;  // one sequencer tick needs at least one sample
 constexpr double kMaxSeconds = 24 * 3600;
 
@@ -36,8 +37,8 @@ uint16_t parse_rate(const std::string& text) {
   }
   const unsigned long rate = std::strtoul(text.c_str(), nullptr, 10);
   if (rate < kMinRate_hz || rate > 65535) {
-    throw host::UsageError("--rate takes 50 to 65535 Hz (the Sound Blaster up to 44000), not " +
-                           text);
+    throw host::UsageError("--rate takes 50 to 65535 Hz (the " + std::string(pc::kSbDevice.title) +
+                           " up to 44000), not " + text);
   }
   return static_cast<uint16_t>(rate);
 }
@@ -61,6 +62,30 @@ int parse_order(const std::string& text) {
   return static_cast<int>(std::strtoul(text.c_str(), nullptr, 10));
 }
 
+// "sb, dac or gus": the names of the cards that pass the test, joined as a list.
+template <typename Test>
+std::string card_names(Test passes, const char* joint, const char* last_joint) {
+  std::vector<std::string_view> names;
+  for (const PlayedCard& played : kPlayedCards) {
+    if (passes(*played.card)) names.push_back(played.card->name);
+  }
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? last_joint : joint;
+    text += names[i];
+  }
+  return text;
+}
+
+bool mixes_itself(const pc::DeviceDescriptor& card) {
+  return card.output == pc::SoundOutput::kStereo;
+}
+
+// "(gus, port 240)"
+std::string name_and_port(const pc::DeviceDescriptor& card) {
+  return "(" + std::string(card.name) + ", port " + pc::port_text(card.default_port) + ")";
+}
+
 // Decimal only, as "90" or "2.5": no sign, blanks, exponent, hexadecimal or "inf".
 double parse_seconds(const std::string& text) {
   const size_t point = text.find('.');
@@ -80,16 +105,7 @@ double parse_seconds(const std::string& text) {
 }  // namespace
 
 uint16_t Options::device_port() const {
-  if (port) return *port;
-  switch (device) {
-    case Device::kSoundBlaster:
-      return kDefaultSbPort;
-    case Device::kPortDac:
-      return kDefaultDacPort;
-    case Device::kGus:
-      return kDefaultGusPort;
-  }
-  return kDefaultSbPort;
+  return port.value_or(card().default_port);
 }
 
 Options parse_options(const std::vector<std::string>& args) {
@@ -112,15 +128,14 @@ Options parse_options(const std::vector<std::string>& args) {
       options.start_order = parse_order(value());
     } else if (arg == "--device") {
       const std::string& device = value();
-      if (device == "sb") {
-        options.device = Device::kSoundBlaster;
-      } else if (device == "dac") {
-        options.device = Device::kPortDac;
-      } else if (device == "gus") {
-        options.device = Device::kGus;
-      } else {
-        throw host::UsageError("--device is sb, dac or gus, not " + host::quoted_text(device));
+      const auto named = std::find_if(kPlayedCards.begin(), kPlayedCards.end(),
+                                      [&](const PlayedCard& c) { return c.card->name == device; });
+      if (named == kPlayedCards.end()) {
+        throw host::UsageError("--device is " +
+                               card_names([](auto&) { return true; }, ", ", " or ") + ", not " +
+                               host::quoted_text(device));
       }
+      options.device = &*named;
     } else if (arg == "--port") {
       options.port = parse_port(value());
     } else if (arg == "--rate") {
@@ -145,27 +160,53 @@ Options parse_options(const std::vector<std::string>& args) {
   if (!options.help && !options.version && options.files.empty()) {
     throw host::UsageError("no module file given");
   }
-  if (options.device == Device::kGus && options.rate_given) {
-    throw host::UsageError("--rate is for sb and dac; the wavetable card mixes at 44100 Hz");
+  if (mixes_itself(options.card()) && options.rate_given) {
+    throw host::UsageError("--rate is for " +
+                           card_names([](auto& c) { return !mixes_itself(c); }, ", ", " and ") +
+                           "; the " + std::string(options.card().title) + " mixes at " +
+                           std::to_string(options.card().rate_hz) + " Hz");
+  }
+  // The machine would refuse the card where it is.
+  pc::CardPorts cards = pc::CardPorts::none();
+  cards.*options.card().setting = options.device_port();
+  if (const std::optional<pc::PortClash> clash = pc::find_port_clash(cards)) {
+    throw host::UsageError("--port " + pc::port_text(options.device_port()) + ": " + clash->text);
   }
   return options;
 }
 
+std::string card_summary(const pc::DeviceDescriptor& card) {
+  if (!mixes_itself(card)) return "";
+  return std::string(card.name) + " stereo " + std::to_string(card.rate_hz) + " Hz";
+}
+
 std::string usage_text() {
-  return "usage: irvplay FILE... [--device sb|dac|gus] [--port HEX] [--rate HZ] [--wav OUT]\n"
+  // The cards' names, titles, default ports and the card's rate come from the device table.
+  const pc::DeviceDescriptor& sb = pc::kSbDevice;
+  const pc::DeviceDescriptor& dac = pc::kDacDevice;
+  const pc::DeviceDescriptor& gus = pc::kGusDevice;
+  const std::string gus_rate = std::to_string(gus.rate_hz) + " Hz";
+  const std::string all = card_names([](auto&) { return true; }, "|", "|");
+  return "usage: irvplay FILE... [--device " + all +
+         "] [--port HEX] [--rate HZ] [--wav OUT]\n"
          "               [--seconds S] [--loop N|inf] [--start ORDER] [--trace-rows] [--force]\n"
          "       irvplay --info FILE...    irvplay --version\n"
-         "Plays four-channel MOD files, one after the other, on the virtual PC through the\n"
-         "Sound Blaster (sb, port 220) or an 8-bit DAC on a port (dac, port 378), mixed at\n"
-         "HZ (15000), or through the wavetable card (gus, port 240), which holds the\n"
-         "samples in its own memory and mixes the four voices itself in stereo at 44100 Hz,\n"
+         "Plays four-channel MOD files, one after the other, on the virtual PC through the\n" +
+         std::string(sb.title) + " " + name_and_port(sb) + " or an 8-bit " +
+         std::string(dac.title) + " on a port " + name_and_port(dac) + ", mixed at\n" +
+         "HZ (15000), or through the " + std::string(gus.title) + " " + name_and_port(gus) +
+         ", which holds the\n" +
+         "samples in its own memory and mixes the four voices itself in stereo at " + gus_rate +
+         ",\n" +
          "to the speakers. On a terminal one line shows the time, the order, pattern and\n"
          "row (and the card) as it plays. Keys: Space pauses and resumes, Left/Right go to\n"
          "the previous/next order, n/p to the next/previous file, +/- louder/softer, q or\n"
          "Esc stops (so does Ctrl+C).\n"
          "  --wav OUT       instead, write what the device plays as fast as it renders:\n"
-         "                  8-bit mono at the timer's rate (sb, dac), or 16-bit stereo at\n"
-         "                  44100 Hz from the first tick on (gus); - for standard output;\n"
+         "                  8-bit mono at the timer's rate (" +
+         card_names([](auto& c) { return !mixes_itself(c); }, ", ", ", ") +
+         "), or 16-bit stereo at\n" + "                  " + gus_rate +
+         " from the first tick on (" + std::string(gus.name) + "); - for standard output;\n" +
          "                  an existing OUT only with --force\n"
          "  --force         let --wav replace an existing file\n"
          "  --seconds S     stop after S seconds; without it the song plays until it\n"

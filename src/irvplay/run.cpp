@@ -29,7 +29,6 @@ namespace {
 using host::LevelSampler;
 
 constexpr int64_t kStep_ns = 10'000'000;
-constexpr int kCardRate_hz = 44100;
 
 // Where a render's WAV file goes: the file named, or for "-" standard output, which
 // gets a temporary file's whole content once it is complete (its header is written last).
@@ -190,7 +189,8 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
   if (!destination.prepare(err)) return host::kHostFailureStatus;
   pc::StereoSource* card = pc::stereo_sources().at(0);
   host::WavWriter wav;
-  if (!wav.open(destination.path(), kCardRate_hz, 2, host::SampleWidth::k16Bit, options.force)) {
+  const int rate_hz = options.card().rate_hz;
+  if (!wav.open(destination.path(), rate_hz, 2, host::SampleWidth::k16Bit, options.force)) {
     return destination.fail(err);
   }
   std::optional<CardFrames> frames;
@@ -202,7 +202,7 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
       card->take_streams();
       continue;
     }
-    if (!frames) frames.emplace(song.sound_from_ns(), kCardRate_hz);
+    if (!frames) frames.emplace(song.sound_from_ns(), rate_hz);
     frames->take(*card, song.sound_until_ns(), wav);
   }
   song.finish();
@@ -260,10 +260,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       std::string refusal =
           host::output_refusal("WAV file", options.wav_path, options.force, options.files);
       if (refusal.empty() && options.seconds) {
-        const bool card = options.device == Device::kGus;
+        const bool stereo = options.card().output == pc::SoundOutput::kStereo;
         refusal = host::wav_length_refusal(
-            options.wav_path, *options.seconds, card ? kCardRate_hz : options.rate_hz, card ? 2 : 1,
-            card ? host::SampleWidth::k16Bit : host::SampleWidth::k8Bit);
+            options.wav_path, *options.seconds, stereo ? options.card().rate_hz : options.rate_hz,
+            stereo ? 2 : 1, stereo ? host::SampleWidth::k16Bit : host::SampleWidth::k8Bit);
       }
       if (!refusal.empty()) {
         err << "irvplay: " << refusal << "\n";
@@ -271,8 +271,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       }
     }
     host::install_stop_signals();
-    return options.device == Device::kGus ? render_card_wav(options, out, err)
-                                          : render_wav(options, out, err);
+    return options.card().output == pc::SoundOutput::kStereo ? render_card_wav(options, out, err)
+                                                             : render_wav(options, out, err);
   }
 #ifdef IRV_WINDOW
   return play_live(options, out, err);

@@ -36,7 +36,7 @@ std::string kilobytes(uint64_t bytes) {
 }
 
 // Why the loader refused a module whose first look passed.
-std::string refusal_reason(const std::filesystem::path& path, Device device) {
+std::string refusal_reason(const std::filesystem::path& path, uint16_t player_kind) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, player::kModHeadBytes> head{};
   in.read(head.data(), head.size());
@@ -49,10 +49,10 @@ std::string refusal_reason(const std::filesystem::path& path, Device device) {
   const bool card_holds_samples = sound::kGusSilentBytes + sample_bytes <= sound::kGusDramBytes;
   const bool heap_holds_card_path =
       pattern_bytes + pc::heap_block_bytes(sound::kGusTransferBytes) <= heap_bytes;
-  if (device == Device::kGus) {
+  if (player_kind == sound::kDeviceUltraSound) {
     if (!card_holds_samples) {
-      return "its samples need " + std::to_string(sample_bytes) +
-             " bytes, more than the wavetable card's " +
+      return "its samples need " + std::to_string(sample_bytes) + " bytes, more than the " +
+             std::string(pc::kGusDevice.title) + "'s " +
              std::to_string(sound::kGusDramBytes - sound::kGusSilentBytes) +
              " bytes of sample memory";
     }
@@ -86,30 +86,6 @@ std::string unknown_tag_reason(const std::string& tag) {
   return "unknown tag " + host::quoted_text(tag) +
          ": not a four-channel MOD this player knows (it plays " + known +
          " modules, and 15-sample modules without a tag)";
-}
-
-uint16_t device_kind(Device device) {
-  switch (device) {
-    case Device::kSoundBlaster:
-      return sound::kDeviceSoundBlaster;
-    case Device::kPortDac:
-      return sound::kDeviceDac;
-    case Device::kGus:
-      return sound::kDeviceUltraSound;
-  }
-  return sound::kDeviceSoundBlaster;
-}
-
-const char* device_title(Device device) {
-  switch (device) {
-    case Device::kSoundBlaster:
-      return "Sound Blaster";
-    case Device::kPortDac:
-      return "DAC";
-    case Device::kGus:
-      return "wavetable card";
-  }
-  return "device";
 }
 
 // The file's bytes, but never more than a module can hold and one byte: a longer file
@@ -233,20 +209,9 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   if (!copy_->folder().empty()) source = copy_->folder() / copy_->name();
   const std::filesystem::path folder = source.parent_path();
   config.data_dir = folder.empty() ? "." : folder.string();
-  config.sb_port.reset();
-  config.dac_port.reset();
-  config.gus_port.reset();
-  switch (options_.device) {
-    case Device::kSoundBlaster:
-      config.sb_port = options_.device_port();
-      break;
-    case Device::kPortDac:
-      config.dac_port = options_.device_port();
-      break;
-    case Device::kGus:
-      config.gus_port = options_.device_port();
-      break;
-  }
+  // The one card it plays through.
+  static_cast<pc::CardPorts&>(config) = pc::CardPorts::none();
+  config.*options_.card().setting = options_.device_port();
   pc::machine().reset(config);
   // Only the player and its sound output run here: the demo around them never starts.
   player::ResetPlayer();
@@ -266,15 +231,16 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   rows_played_.clear();
   rows_.clear();
 
-  if (!sound::OpenDevice(device_kind(options_.device), options_.device_port())) {
-    err_ << "irvplay: no " << device_title(options_.device) << " answers at port " << std::hex
+  const auto no_card = [&] {
+    err_ << "irvplay: no " << options_.card().title << " answers at port " << std::hex
          << options_.device_port() << std::dec << "\n";
     return kRefused;
-  }
+  };
+  if (!sound::OpenDevice(options_.device->player_kind, options_.device_port())) return no_card();
   try {
     if (!player::LoadModule(source.filename().string())) {
       err_ << "irvplay: " << host::quoted_text(options_.file) << ": "
-           << (check_.unknown_tag.empty() ? refusal_reason(path_, options_.device)
+           << (check_.unknown_tag.empty() ? refusal_reason(path_, options_.device->player_kind)
                                           : unknown_tag_reason(check_.unknown_tag))
            << "\n";
       return kRefused;
@@ -292,8 +258,10 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   player::state.rowTickHook = &Song::on_row_tick;
   if (!sound::StartMusic(options_.rate_hz)) {
     finish();
-    err_ << "irvplay: --rate takes 50 to 44000 Hz with the Sound Blaster, not " << options_.rate_hz
-         << "\n";
+    // A DSP that takes no command fails as one that gives no ready byte.
+    if (sound::state.dspGaveUp != 0) return no_card();
+    err_ << "irvplay: --rate takes 50 to 44000 Hz with the " << options_.card().title << ", not "
+         << options_.rate_hz << "\n";
     return host::kUsageExitStatus;
   }
   if (order > 0) {

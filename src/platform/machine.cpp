@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/costs.h"
+#include "platform/device_table.h"
 #include "platform/subsystems.h"
 
 namespace pc {
@@ -22,7 +23,40 @@ void set_int_vec(uint8_t n, InterruptHandler handler) {
   machine().set_vector(n, handler);
 }
 
+namespace {
+
+// Refuses devices of which two answer one port, or whose ports run past FFFF.
+void check_ports(const DeviceList& devices) {
+  for (size_t i = 0; i < devices.size(); ++i) {
+    for (const PortRange range : devices[i]->ports()) {
+      if (uint32_t{range.first} + range.count > 0x10000) {
+        throw PortConflict("the " + std::string(devices[i]->title()) + " at " +
+                           port_text(range.first) + " runs past the last port, FFFF");
+      }
+      for (size_t j = 0; j < i; ++j) {
+        for (const PortRange other : devices[j]->ports()) {
+          if (range.first < uint32_t{other.first} + other.count &&
+              other.first < uint32_t{range.first} + range.count) {
+            throw PortConflict(
+                overlap_text(devices[i]->title(), range, devices[j]->title(), other));
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Machine::reset(const MachineConfig& config) {
+  if (const std::optional<PortClash> clash = find_port_clash(config)) {
+    throw PortConflict(clash->text);
+  }
+  reset(config, devices_for(config));
+}
+
 void Machine::reset(const MachineConfig& config, DeviceList devices) {
+  check_ports(devices);
   config_ = config;
   now_ns_ = 0;
   // No events while the devices power on: what boot charges is plain time.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,20 @@
 
 namespace pc {
 
-struct MachineConfig {
-  std::optional<uint16_t> sb_port = 0x220;   // Sound Blaster base port, or none
-  std::optional<uint16_t> dac_port = 0x378;  // 8-bit port DAC, or none
-  std::optional<uint16_t> gus_port;          // wavetable card base port, or none
+// The base port of each card the machine has, or none. A row of the device table
+// (device_table.h) names each setting and gives its default.
+struct CardPorts {
+  CardPorts();  // the cards the table fits by default, each at its default port
+  static CardPorts none();
+
+  std::optional<uint16_t> sb_port;   // Sound Blaster
+  std::optional<uint16_t> dac_port;  // 8-bit port DAC
+  std::optional<uint16_t> gus_port;  // wavetable card
+
+  bool operator==(const CardPorts&) const = default;
+};
+
+struct MachineConfig : CardPorts {
   uint32_t heap_kb = 560;
   bool fixed_clock = true;  // real-time clock starts at 1996-06-01 12:00:00
   // Used when fixed_clock is false: host wall-clock start, broken down.
@@ -34,9 +45,14 @@ struct MachineConfig {
   bool coprocessor = true;                // a numeric co-processor is fitted
 };
 
-// The devices of one machine, in the order they power on. Where two answer the same
-// port, the later one gets it.
+// The devices of one machine, in the order they power on. No two answer the same port.
 using DeviceList = std::vector<std::unique_ptr<Device>>;
+
+// Machine::reset refuses devices whose ports overlap (or run past FFFF); what() names
+// both devices and their ports.
+struct PortConflict : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // The devices a configuration asks for (device_list.cpp).
 DeviceList devices_for(const MachineConfig& config);
@@ -136,7 +152,8 @@ class Machine {
 
   // Power on with the given settings: the devices they ask for and every service
   // back to its start. The devices of before, and their audio sources, are gone.
-  void reset(const MachineConfig& config) { reset(config, devices_for(config)); }
+  // Throws PortConflict, with the machine as it was, when the devices' ports clash.
+  void reset(const MachineConfig& config);
   // The same with exactly these devices, whatever the settings say of devices.
   void reset(const MachineConfig& config, DeviceList devices);
 

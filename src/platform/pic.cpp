@@ -1,8 +1,17 @@
 #include "platform/pic.h"
 
+#include "platform/device_table.h"
 #include "platform/machine.h"
 
 namespace pc {
+
+std::string_view Pic::title() const {
+  return kPicDevice.title;
+}
+
+std::vector<PortRange> Pic::ports() const {
+  return kPicDevice.ports_at(0);
+}
 
 void Pic::reset() {
   imr_ = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade, COM ports unmasked

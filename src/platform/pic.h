@@ -14,8 +14,8 @@ inline constexpr uint8_t kPicEoi = 0x20;
 class Pic final : public Device {
  public:
   void reset() override;
-  // Command and data port.
-  std::vector<PortRange> ports() const override { return {{kPicCommand, 2}}; }
+  std::string_view title() const override;
+  std::vector<PortRange> ports() const override;
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;
 

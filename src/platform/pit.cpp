@@ -1,5 +1,6 @@
 #include "platform/pit.h"
 
+#include "platform/device_table.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -20,6 +21,14 @@ time_ns Pit::time_of_tick(int64_t tick) {
   }
   const i128 num = static_cast<i128>(tick) * kNsPerSecond;
   return static_cast<time_ns>((num + kPitClock_hz - 1) / kPitClock_hz);
+}
+
+std::string_view Pit::title() const {
+  return kPitDevice.title;
+}
+
+std::vector<PortRange> Pit::ports() const {
+  return kPitDevice.ports_at(0);
 }
 
 void Pit::reset() {

@@ -16,8 +16,8 @@ inline constexpr uint8_t kPitIrq = 0;
 class Pit final : public Device {
  public:
   void reset() override;
-  // Channels 0..2 and the command port.
-  std::vector<PortRange> ports() const override { return {{kPitChannel0, 4}}; }
+  std::string_view title() const override;
+  std::vector<PortRange> ports() const override;
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;
   void advance(time_ns now_ns) override;

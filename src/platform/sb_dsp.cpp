@@ -1,6 +1,7 @@
 // The Sound Blaster DSP: its command set and the timing of its handshakes.
 #include "platform/sb_dsp.h"
 
+#include "platform/device_table.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -50,6 +51,14 @@ int argument_count(uint8_t command) {
 }
 
 }  // namespace
+
+std::string_view SbDsp::title() const {
+  return kSbDevice.title;
+}
+
+std::vector<PortRange> SbDsp::ports() const {
+  return kSbDevice.ports_at(base_);
+}
 
 void SbDsp::reset() {
   reset_line_ = false;

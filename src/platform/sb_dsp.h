@@ -17,7 +17,6 @@ inline constexpr uint16_t kSbReset = 0x6;
 inline constexpr uint16_t kSbReadData = 0xA;
 inline constexpr uint16_t kSbWrite = 0xC;
 inline constexpr uint16_t kSbReadStatus = 0xE;
-inline constexpr uint16_t kSbPortCount = 16;
 
 inline constexpr uint8_t kDspReady = 0xAA;
 inline constexpr int64_t kDspResetDelay_ns = 20'000;
@@ -27,7 +26,8 @@ class SbDsp final : public Device {
   explicit SbDsp(uint16_t base_port) : base_(base_port) {}
 
   void reset() override;
-  std::vector<PortRange> ports() const override { return {{base_, kSbPortCount}}; }
+  std::string_view title() const override;
+  std::vector<PortRange> ports() const override;
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;
   AudioSource* audio_source() override { return output_.source(); }

@@ -3,6 +3,7 @@
 #include "platform/vga.h"
 
 #include "platform/costs.h"
+#include "platform/device_table.h"
 #include "platform/machine.h"
 #include "platform/vga_internal.h"
 
@@ -16,10 +17,6 @@ State g_state;
 
 constexpr int64_t kNsPerSecondMilli = 1'000'000'000'000;  // ns per second, times 1000
 constexpr uint8_t kDisplayDisabledBit = 0x01;
-// The ports the card answers: 0x3C0..0x3CF (attribute controller, sequencer, DAC,
-// graphics controller), the CRTC pair and input status 1.
-constexpr uint16_t kRegisterBlockPorts = 0x10;
-constexpr uint16_t kCrtcPorts = 2;
 
 // floor(a * b / c) for a >= 0 without overflow for the magnitudes used here.
 int64_t mul_div(int64_t a, int64_t b, int64_t c) {
@@ -86,9 +83,12 @@ void VgaCard::reset() {
   s.next_edge_ns = vga::next_edge_after(0);
 }
 
+std::string_view VgaCard::title() const {
+  return kVgaDevice.title;
+}
+
 std::vector<PortRange> VgaCard::ports() const {
-  return {
-      {kAttrIndex, vga::kRegisterBlockPorts}, {kCrtcIndex, vga::kCrtcPorts}, {kInputStatus1, 1}};
+  return kVgaDevice.ports_at(0);
 }
 
 // Reading the status register resets the attribute flip-flop. A poll that finds the
