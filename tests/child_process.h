@@ -25,6 +25,8 @@ struct ChildSetup {
   std::vector<std::string> unset_env;      // variables removed
   std::vector<std::string> set_env;        // "NAME=VALUE"
   std::optional<rlim_t> file_limit_bytes;  // RLIMIT_FSIZE, a full disk for one process tree
+  std::string stdout_path;                 // opened for writing instead of stdout.txt (a FIFO,
+                                           // /dev/full): never created or truncated
 };
 
 class ChildProcess {
@@ -45,14 +47,17 @@ class ChildProcess {
     for (const std::string& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     const std::string out = (setup.dir / "stdout.txt").string();
+    const std::string out_path = setup.stdout_path;
     const std::string err = (setup.dir / "stderr.txt").string();
     const std::string dir = setup.dir.string();
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();
+      ::signal(SIGPIPE, SIG_DFL);  // as a shell starts a job, whatever this process ignores
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
       const int in_fd = ::open("/dev/null", O_RDONLY);
-      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int out_fd = out_path.empty() ? ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                          : ::open(out_path.c_str(), O_WRONLY);
       const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(in_fd, 0);
       ::dup2(out_fd, 1);
