@@ -37,7 +37,8 @@ constexpr auto kPromptly = 750ms;
 
 void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // Everything under dir, as paths relative to it.
@@ -122,9 +123,7 @@ class IrvplayRenderTest : public ::testing::Test {
     all.insert(all.end(), args.begin(), args.end());
     return all;
   }
-  ChildSetup setup() const {
-    return {.dir = dir_, .set_env = {"TMPDIR=" + tmp().string()}};
-  }
+  ChildSetup setup() const { return {.dir = dir_, .set_env = {"TMPDIR=" + tmp().string()}}; }
   std::string out() const { return read_file(dir_ / "stdout.txt"); }
   std::string err() const { return read_file(dir_ / "stderr.txt"); }
   // Nothing left of the run but its standard output and error (and the song, and
@@ -157,15 +156,15 @@ TEST_F(IrvplayRenderTest, SignalsEndEveryRenderAtOnce) {
     const char* wav;
     int signal_number;
   } cases[] = {
-      {"sb", "out.wav", SIGINT}, {"sb", "-", SIGTERM},  {"dac", "out.wav", SIGTERM},
+      {"sb", "out.wav", SIGINT}, {"sb", "-", SIGTERM},       {"dac", "out.wav", SIGTERM},
       {"dac", "-", SIGINT},      {"gus", "out.wav", SIGINT}, {"gus", "-", SIGTERM},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " to " + c.wav);
     clear();
-    ChildProcess run(irvplay({"--device", c.device, "--loop", "inf", "--seconds", "20000", "--wav",
-                              c.wav}),
-                     setup());
+    ChildProcess run(
+        irvplay({"--device", c.device, "--loop", "inf", "--seconds", "20000", "--wav", c.wav}),
+        setup());
     ASSERT_TRUE(run.started());
     ASSERT_FALSE(run.wait_for(700ms).has_value()) << err();
     const auto signalled = std::chrono::steady_clock::now();
@@ -284,8 +283,8 @@ TEST_F(IrvplayRenderTest, AFullDiskIsReportedAtTheWriteThatFailed) {
     testutil::SmallDisk disk(dir_ / "disk", 64 << 10);
     ChildSetup small = setup();
     small.file_limit_bytes = disk.limit();
-    std::vector<std::string> args = {"--loop", "inf", "--seconds", "3600", "--wav",
-                                      "disk/out.wav", "--trace-rows"};
+    std::vector<std::string> args = {"--loop", "inf",          "--seconds",   "3600",
+                                     "--wav",  "disk/out.wav", "--trace-rows"};
     args.insert(args.end(), device.begin(), device.end());
     ChildProcess run(irvplay(args), small);
     ASSERT_EQ(run.wait_for(120s), std::optional<int>(1)) << err();
@@ -332,13 +331,16 @@ TEST_F(IrvplayRenderTest, TemporaryFolderProblemsAreOneLine) {
     const char* says;  // after "irvplay: "
   } commands[] = {
       {{"song.mod", "--wav", "-"}, "--wav -: cannot make a temporary folder in "},
-      {{"cut.mod", "--wav", "-"}, "'cut.mod': its copy padded with the 300 bytes of sample data "
-                                  "it lacks cannot be made: cannot make a temporary folder in "},
-      {{"cut.mod", "--wav", "cut.wav"}, "'cut.mod': its copy padded with the 300 bytes of sample "
-                                        "data it lacks cannot be made: cannot make a temporary "
-                                        "folder in "},
-      {{"cut.mod", "--info"}, "'cut.mod': its copy padded with the 300 bytes of sample data it "
-                              "lacks cannot be made: cannot make a temporary folder in "},
+      {{"cut.mod", "--wav", "-"},
+       "'cut.mod': its copy padded with the 300 bytes of sample data "
+       "it lacks cannot be made: cannot make a temporary folder in "},
+      {{"cut.mod", "--wav", "cut.wav"},
+       "'cut.mod': its copy padded with the 300 bytes of sample "
+       "data it lacks cannot be made: cannot make a temporary "
+       "folder in "},
+      {{"cut.mod", "--info"},
+       "'cut.mod': its copy padded with the 300 bytes of sample data it "
+       "lacks cannot be made: cannot make a temporary folder in "},
   };
   const struct {
     std::string tmpdir;
@@ -355,8 +357,8 @@ TEST_F(IrvplayRenderTest, TemporaryFolderProblemsAreOneLine) {
       args.insert(args.end(), c.args.begin(), c.args.end());
       ChildProcess run(args, {.dir = dir_, .set_env = {"TMPDIR=" + folder.tmpdir}});
       ASSERT_EQ(run.wait_for(60s), std::optional<int>(1)) << err();
-      EXPECT_EQ(err(), std::string("irvplay: ") + c.says + "'" + folder.tmpdir + "' (TMPDIR): " +
-                           folder.reason + "\n");
+      EXPECT_EQ(err(), std::string("irvplay: ") + c.says + "'" + folder.tmpdir +
+                           "' (TMPDIR): " + folder.reason + "\n");
       EXPECT_EQ(out(), "");
       EXPECT_EQ(left({"cut.mod", "plain_file"}), std::vector<std::string>{});
     }

@@ -1,7 +1,5 @@
 // The temporary folder owner: made under TMPDIR, removed with its files by its owner or
 // by the stop signals' clean-up, and a reason in one line when it cannot be made.
-#include "host/capture/temp_folder.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "host/capture/output_file.h"
+#include "host/capture/temp_folder.h"
 
 namespace {
 
@@ -107,8 +106,8 @@ TEST_F(TmpdirTest, WhyItCannotBeMadeIsOneLine) {
     ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
     std::string why;
     EXPECT_EQ(host::TempFolder::make("irvtest", why), nullptr);
-    EXPECT_EQ(why, "cannot make a temporary folder in '" + c.tmpdir.string() + "' (TMPDIR): " +
-                       c.reason);
+    EXPECT_EQ(
+        why, "cannot make a temporary folder in '" + c.tmpdir.string() + "' (TMPDIR): " + c.reason);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "host/capture/level_sampler.h"
 #include "host/capture/output_file.h"
+#include "host/capture/quick_remove.h"
 #include "host/capture/temp_folder.h"
 #include "host/capture/wav_writer.h"
 #include "host/quoted_text.h"
@@ -96,6 +97,13 @@ bool cut_short(const std::ostream& out, const host::WavWriter& wav) {
   return host::stop_signalled() || !out || wav.failed();
 }
 
+// Drops the file being written, at once however large it has grown: `hold` keeps it
+// until the render's other files (a temporary folder) are gone too.
+void abandon(host::WavWriter& wav, host::RemovalHold& hold) {
+  hold.hold(wav.temp_path());
+  wav.abandon();
+}
+
 // The status of a render cut short: the signal's, or 1 for standard output (run() says
 // why) or the WAV file (said here). 0 when it was not cut short.
 int cut_short_status(const std::ostream& out, std::ostream& err, const host::WavWriter& wav,
@@ -109,9 +117,9 @@ int cut_short_status(const std::ostream& out, std::ostream& err, const host::Wav
 // Closes the finished WAV file and sends it on where it goes. Standard output (the
 // rows traced) is checked first: a run whose output failed keeps no file.
 int finish_render(std::ostream& out, std::ostream& err, host::WavWriter& wav,
-                  const WavDestination& destination) {
+                  const WavDestination& destination, host::RemovalHold& hold) {
   if (!out.flush()) {
-    wav.abandon();
+    abandon(wav, hold);
     return host::kHostFailureStatus;  // run() says why
   }
   if (!wav.close()) return destination.fail(err);
@@ -132,6 +140,7 @@ bool open_levels_wav(host::WavWriter& wav, const WavDestination& destination,
 // it is rendered. A stop signal, a failed write or standard output failing (the rows
 // traced) ends it at once, without a file.
 int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
+  host::RemovalHold hold;  // what is dropped goes last, once the rest is removed
   Song song(options, err);
   if (const int status = song.start(options.trace_rows ? &out : nullptr, false); status != 0) {
     return status;
@@ -173,10 +182,10 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
   }
   song.finish();
   if (const int status = cut_short_status(out, err, wav, destination); status != 0) {
-    wav.abandon();
+    abandon(wav, hold);
     return status;
   }
-  return finish_render(out, err, wav, destination);
+  return finish_render(out, err, wav, destination, hold);
 }
 
 // The first index from `from` on (`to` when none) where `holds` fails, for a test that
@@ -238,6 +247,7 @@ class CardFrames {
 // (the upload before it is not part of the music), to a file as it is rendered; ended
 // at once as render_wav is.
 int render_card_wav(const Options& options, std::ostream& out, std::ostream& err) {
+  host::RemovalHold hold;  // what is dropped goes last, once the rest is removed
   Song song(options, err);
   if (const int status = song.start(options.trace_rows ? &out : nullptr, false); status != 0) {
     return status;
@@ -263,10 +273,10 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
   }
   song.finish();
   if (const int status = cut_short_status(out, err, wav, destination); status != 0) {
-    wav.abandon();
+    abandon(wav, hold);
     return status;
   }
-  return finish_render(out, err, wav, destination);
+  return finish_render(out, err, wav, destination, hold);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/capture/output_file.h"
+#include "host/capture/quick_remove.h"
 #include "host/quoted_text.h"
 
 namespace host {
@@ -30,8 +31,7 @@ std::unique_ptr<TempFolder> TempFolder::make(const std::string& prefix, std::str
   if (::mkdtemp(pattern.data()) == nullptr) {
     const int error = errno;
     why = "cannot make a temporary folder in " + quoted_text(root.path) +
-          (root.variable.empty() ? "" : " (" + root.variable + ")") + ": " +
-          std::strerror(error);
+          (root.variable.empty() ? "" : " (" + root.variable + ")") + ": " + std::strerror(error);
     return nullptr;
   }
   return std::unique_ptr<TempFolder>(new TempFolder(pattern));
@@ -42,6 +42,10 @@ TempFolder::TempFolder(fs::path path) : path_(std::move(path)) {
 }
 
 TempFolder::~TempFolder() {
+  // A file of gigabytes (a WAV file for standard output) would keep a program ending
+  // on a signal waiting while its blocks are freed.
+  RemovalHold hold;
+  for (const std::string& file : files_) hold.hold(file);
   std::error_code ignored;
   fs::remove_all(path_, ignored);
   for (const std::string& file : files_) untrack_temp_file(file);

@@ -34,6 +34,8 @@ class WavWriter {
   // A write has failed already.
   bool failed() const { return failed_; }
   bool is_open() const { return file_ != nullptr; }
+  // The temporary file being written while open.
+  const std::string& temp_path() const { return temp_path_; }
   uint64_t frames_written() const { return bytes_ / frame_bytes(); }
 
  private:
