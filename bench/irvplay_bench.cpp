@@ -83,9 +83,9 @@ void BM_RenderPeakMemory(benchmark::State& state) {
     }
   }
   state.counters["peak_growth_MB"] = static_cast<double>(growth_kb) / 1024;
-  state.counters["audio_s_per_s"] = benchmark::Counter(
-      static_cast<double>(seconds) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+  state.counters["audio_s_per_s"] =
+      benchmark::Counter(static_cast<double>(seconds) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderPeakMemory)
     ->ArgNames({"device", "seconds"})

@@ -1,7 +1,5 @@
 // Removing large files at once: the name goes, this process keeps no descriptor and no
 // child of it, and a folder held files were in can be removed before the hold ends.
-#include "host/capture/quick_remove.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "host/capture/quick_remove.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "host/capture/quick_remove.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
