@@ -176,7 +176,7 @@ int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
     wav.write(samples);
   }
   // A song stopped before its first tick: an empty file at the timer's rate.
-  if (!sampler &&
+  if (!sampler && !cut_short(out, wav) &&
       !open_levels_wav(wav, destination, pc::machine().device<pc::Pit>()->period_ticks())) {
     return destination.fail(err);
   }
@@ -278,10 +278,6 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
   }
   return finish_render(out, err, wav, destination, hold);
 }
-
-}  // namespace
-
-namespace {
 
 int run_options(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options options;

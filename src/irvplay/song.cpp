@@ -130,7 +130,8 @@ class Song::PaddedCopy {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-      why = what + " (a full disk?) in " + host::quoted_text(folder_->path().string());
+      why = what + ": cannot write it in " + host::quoted_text(folder_->path().string()) +
+            " (a full disk?)";
       return;
     }
     if (missing > 0) {
