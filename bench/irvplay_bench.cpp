@@ -42,7 +42,8 @@ bool reset_peak() {
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
   clear.flush();
-  return static_cast<bool>(clear) && status_kb("VmHWM") == status_kb("VmRSS");
+  // Reset, the peak lies at the present set (give or take the pages touched since).
+  return static_cast<bool>(clear) && status_kb("VmHWM") - status_kb("VmRSS") < 1024;
 }
 
 // A stream buffer that takes everything and keeps nothing.
