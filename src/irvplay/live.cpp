@@ -223,6 +223,12 @@ class LivePlay {
       end_ = End::kSignal;
       return false;
     }
+    if (!out_) {
+      // Standard output failed (the rows traced): every file ends, as for q, and the
+      // program reports it.
+      end_ = End::kKey;
+      return false;
+    }
     return true;
   }
 
