@@ -8,6 +8,7 @@
 
 #include "fuzz_machine.h"
 #include "platform/audio_out.h"
+#include "platform/device_table.h"
 #include "platform/gus.h"
 #include "player/mod_loader.h"
 #include "player/player_state.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr uint16_t kPort = pc::gus::kDefaultBase;
+constexpr uint16_t kPort = pc::kGusDevice.default_port;
 constexpr uint16_t kRate_hz = 15000;  // irvplay's default; the card mixes at its own rate
 constexpr int64_t kStep_ns = 10'000'000;
 constexpr int kSteps = 200;  // two seconds: some 100 ticks, 88200 frames
