@@ -10,9 +10,10 @@ namespace pc {
 
 namespace vga {
 
-namespace {
-
 State g_state;
+uint64_t g_picture_changes = 0;
+
+namespace {
 
 constexpr int64_t kNsPerSecondMilli = 1'000'000'000'000;  // ns per second, times 1000
 constexpr uint8_t kDisplayDisabledBit = 0x01;
@@ -29,19 +30,6 @@ int64_t mul_div(int64_t a, int64_t b, int64_t c) {
 }
 
 }  // namespace
-
-State& state() {
-  return g_state;
-}
-
-namespace {
-// Never reset, so that a stamp taken before a machine reset differs from any after.
-uint64_t g_picture_changes = 0;
-}  // namespace
-
-void picture_changed() {
-  ++g_picture_changes;
-}
 
 time_ns retrace_start_ns(uint64_t frame) {
   return mul_div(static_cast<int64_t>(frame), kNsPerSecondMilli, kRefreshMilliHz);

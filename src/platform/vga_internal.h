@@ -90,10 +90,19 @@ struct State {
   time_ns last_status_read_ns = -1;  // virtual time just after the last 0x3DA read
 };
 
-State& state();
+// The one card's state (vga.cpp); inline, since every port access and display memory
+// access of the program comes through here.
+extern State g_state;
+inline State& state() {
+  return g_state;
+}
 // Whatever changes what the card shows (a register, display memory, the DAC) calls
-// this; picture_stamp() counts the calls.
-void picture_changed();
+// this; picture_stamp() counts the calls. Never reset, so that a stamp taken before a
+// machine reset differs from any after.
+extern uint64_t g_picture_changes;
+inline void picture_changed() {
+  ++g_picture_changes;
+}
 
 // ---- retrace timing (vga.cpp) ----
 time_ns retrace_start_ns(uint64_t frame);
@@ -110,7 +119,10 @@ void dac_write(uint16_t port, uint8_t value);
 uint8_t dac_read(uint16_t port);
 
 // ---- memory as the CPU sees it, without charging (vga_memory.cpp) ----
-bool chained();
+// The sequencer's memory mode: chain-4 on.
+inline bool chained() {
+  return (state().seq[kSeqMemoryMode] & kSeqChain4) != 0;
+}
 void store(uint16_t offset, uint8_t value);
 uint8_t load(uint16_t offset);
 
