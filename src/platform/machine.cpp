@@ -46,6 +46,7 @@ void Machine::reset(const MachineConfig& config, DeviceList devices) {
     if (d->timed()) timed_devices_.push_back(d.get());
   }
   pic_ = device<Pic>();
+  pit_ = device<Pit>();
 
   reset_bios_timer();
   reset_bios_video();
@@ -89,8 +90,12 @@ void Machine::request_host_event(time_ns t) {
 
 void Machine::recompute_next_event() {
   schedule_dirty_ = false;
-  time_ns next = host_event_ns_;
-  for (const Device* d : timed_devices_) next = std::min(next, d->next_event_ns());
+  time_ns other = host_event_ns_;
+  for (const Device* d : timed_devices_) {
+    if (d != pit_) other = std::min(other, d->next_event_ns());
+  }
+  other_event_ns_ = other;
+  time_ns next = pit_ ? std::min(other, pit_->next_event_ns()) : other;
   if (if_flag_ && pic_ && pic_->deliverable() >= 0) next = std::min(next, now_ns_);
   next_event_ns_ = next;
 }
@@ -118,6 +123,58 @@ void Machine::disarm_idle() {
   next_event_ns_ = armed_next_event_ns_;
 }
 
+// The CPU takes the interrupt: flags saved and IF cleared, the handler, IRET.
+inline void Machine::run_handler(uint8_t vector) {
+  InterruptHandler handler = vectors_[vector];
+  const bool saved_if = if_flag_;
+  if_flag_ = false;
+  ++interrupt_depth_;
+  charge(costs::kInterruptEntry_ns);
+  if (handler) handler();
+  charge(costs::kInterruptReturn_ns);
+  --interrupt_depth_;
+  if_flag_ = saved_if;  // IRET restores the flags
+}
+
+// The timer's interrupts, back to back at the sample rate, are nearly all of the
+// events of a run with music. While the timer's edge is the one thing due and nothing
+// has touched the schedule since it was computed, this takes the same steps as
+// run_due_events would (the timer latches its request, the controller passes it on, the
+// handler runs at the edge's time) without asking every device for its next event
+// again: the timer's next edge is read from the timer, every other event is known to
+// lie after it. Anything that changes the schedule (a device, the host, the mask, IF)
+// marks it dirty and the next charge looks again. Returns false, having done nothing,
+// where anything else is due.
+inline bool Machine::run_timer_edge() {
+  if (schedule_dirty_ || pit_ == nullptr || pic_ == nullptr || !if_flag_ ||
+      other_event_ns_ <= now_ns_ || pit_->next_event_ns() > now_ns_) {
+    return false;
+  }
+  // As the timer's advance: each period that has ended raises IRQ 0.
+  do {
+    pic_->latch(kPitIrq);
+    pit_->end_period();
+  } while (pit_->next_event_ns() <= now_ns_);
+  // The request goes straight to the CPU unless the line is masked or in service (IRQ
+  // 0 outranks every other request).
+  if (((pic_->mask() | pic_->in_service()) & (1u << kPitIrq)) != 0) {
+    recompute_next_event();
+    return true;
+  }
+  pic_->acknowledge(kPitIrq);
+  // Only the timer's edge and its request changed since the schedule was clean, and
+  // the request is taken: with interrupts off the next event is the earlier of the
+  // timer's next edge and the others'.
+  next_event_ns_ = std::min(other_event_ns_, pit_->next_event_ns());
+  run_handler(8 + kPitIrq);
+  if (schedule_dirty_ || (if_flag_ && pic_->deliverable() >= 0)) {
+    recompute_next_event();
+  } else {
+    next_event_ns_ = std::min(other_event_ns_, pit_->next_event_ns());
+  }
+  return true;
+}
+
 void Machine::charge_slow(int64_t ns) {
   if (idle_armed_) disarm_idle();
   if (schedule_dirty_) recompute_next_event();
@@ -125,7 +182,7 @@ void Machine::charge_slow(int64_t ns) {
   while (next_event_ns_ <= target) {
     now_ns_ = std::max(now_ns_, next_event_ns_);
     const int64_t remaining = target - now_ns_;
-    run_due_events();
+    if (!run_timer_edge()) run_due_events();
     target = now_ns_ + remaining;
   }
   now_ns_ = target;
@@ -151,16 +208,11 @@ void Machine::run_due_events() {
 }
 
 void Machine::dispatch_interrupt(uint8_t vector) {
-  InterruptHandler handler = vectors_[vector];
   const bool saved_if = if_flag_;
   if_flag_ = false;
-  ++interrupt_depth_;
   recompute_next_event();  // with interrupts off, so the handler's charges run straight
-  charge(costs::kInterruptEntry_ns);
-  if (handler) handler();
-  charge(costs::kInterruptReturn_ns);
-  --interrupt_depth_;
-  if_flag_ = saved_if;  // IRET restores the flags
+  if_flag_ = saved_if;
+  run_handler(vector);
   if (if_flag_ && pic_ && pic_->deliverable() >= 0) reschedule();
 }
 

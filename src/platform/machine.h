@@ -16,6 +16,7 @@
 
 #include "platform/device.h"
 #include "platform/pic.h"
+#include "platform/pit.h"
 
 namespace pc {
 
@@ -150,12 +151,17 @@ class Machine {
   void charge_slow(int64_t ns);
   void out_slow(uint16_t port, uint8_t value);
   void disarm_idle();
+  bool run_timer_edge();
   void run_due_events();
   void dispatch_interrupt(uint8_t vector);
+  void run_handler(uint8_t vector);
   void recompute_next_event();
 
   time_ns now_ns_ = 0;
   time_ns next_event_ns_ = 0;
+  // While the schedule is clean: the earliest event other than the timer's next edge
+  // (the host's, and every other timed device's).
+  time_ns other_event_ns_ = kNever;
   time_ns host_event_ns_ = kNever;
   bool schedule_dirty_ = false;           // next_event_ns_ must be computed again
   bool idle_armed_ = false;               // the last charge was an idle poll
@@ -169,6 +175,7 @@ class Machine {
   DeviceList devices_;
   std::vector<Device*> timed_devices_;  // the devices with events of their own
   Pic* pic_ = nullptr;                  // the interrupt controller among them
+  Pit* pit_ = nullptr;                  // the timer among them
   std::vector<PortAccess> port_log_;
   bool log_ports_ = false;
   HostLink* host_ = nullptr;
