@@ -31,13 +31,16 @@ inline void dac_write(uint16_t port, uint8_t value) {
       s.dac_write_step = 0;
       s.dac_last_was_read = false;
       break;
-    case kDacData:
-      s.dac[s.dac_write_index * 3 + s.dac_write_step] = value & kDacComponentMask;
-      if (++s.dac_write_step == 3) {
-        s.dac_write_step = 0;
-        ++s.dac_write_index;
-      }
+    case kDacData: {
+      const uint8_t index = s.dac_write_index;
+      const uint8_t step = s.dac_write_step;
+      s.dac[index * 3 + step] = value & kDacComponentMask;
+      // Blue ends the entry (without a branch: the steps come in an even rhythm).
+      const bool entry_done = step == 2;
+      s.dac_write_step = entry_done ? 0 : static_cast<uint8_t>(step + 1);
+      s.dac_write_index = static_cast<uint8_t>(index + entry_done);
       break;
+    }
     default:
       break;
   }

@@ -115,16 +115,33 @@ time_ns next_edge_after(time_ns t);
 // ---- the register files that are more than an index and its data registers ----
 void attr_write(uint8_t value);
 uint8_t attr_read(uint16_t port);
-void dac_write(uint16_t port, uint8_t value);
-uint8_t dac_read(uint16_t port);
+// The DAC's are inline, in vga_dac.h.
 
-// ---- memory as the CPU sees it, without charging (vga_memory.cpp) ----
+// ---- memory as the CPU sees it, without charging ----
 // The sequencer's memory mode: chain-4 on.
 inline bool chained() {
   return (state().seq[kSeqMemoryMode] & kSeqChain4) != 0;
 }
-void store(uint16_t offset, uint8_t value);
-uint8_t load(uint16_t offset);
+// Chained, offset o is byte o of the interleaved planes (plane o mod 4); unchained, a
+// write goes to every plane the map mask enables, a read comes from the read map's.
+inline void store(uint16_t offset, uint8_t value) {
+  picture_changed();
+  State& s = state();
+  const uint8_t mask = s.seq[kSeqMapMask];
+  if (chained()) {
+    const int plane = offset & 3;
+    if (mask & (1 << plane)) s.memory[offset] = value;
+    return;
+  }
+  for (int plane = 0; plane < 4; ++plane) {
+    if (mask & (1 << plane)) s.plane_at(plane, offset) = value;
+  }
+}
+inline uint8_t load(uint16_t offset) {
+  const State& s = state();
+  if (chained()) return s.memory[offset];
+  return s.memory[4u * offset + (s.gc[kGcReadMapSelect] & 3u)];
+}
 
 // ---- derived display settings ----
 bool graphics_mode();  // attribute controller in graphics mode

@@ -10,30 +10,6 @@
 #include "platform/vga.h"
 #include "platform/vga_internal.h"
 
-namespace pc::vga {
-
-void store(uint16_t offset, uint8_t value) {
-  picture_changed();
-  State& s = state();
-  const uint8_t mask = s.seq[kSeqMapMask];
-  if (chained()) {
-    const int plane = offset & 3;
-    if (mask & (1 << plane)) s.memory[offset] = value;
-    return;
-  }
-  for (int plane = 0; plane < 4; ++plane) {
-    if (mask & (1 << plane)) s.plane_at(plane, offset) = value;
-  }
-}
-
-uint8_t load(uint16_t offset) {
-  const State& s = state();
-  if (chained()) return s.memory[offset];
-  return s.memory[4u * offset + (s.gc[kGcReadMapSelect] & 3u)];
-}
-
-}  // namespace pc::vga
-
 namespace pc {
 
 uint8_t vram_read(uint16_t offset) {
