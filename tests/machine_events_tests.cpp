@@ -113,7 +113,8 @@ TEST_F(MachineEventsTest, RetraceInsideAHandlerComesAtItsOwnTime) {
   start_timer(kSampleTicks);
   pc::charge_ns(20'000'000);
   const pc::time_ns retrace = 1'000'000'000'000 / pc::kRefreshMilliHz;  // frame 1's
-  const auto r = std::find_if(g_log.begin(), g_log.end(), [](const LogEntry& e) { return e.what == 'R'; });
+  const auto r =
+      std::find_if(g_log.begin(), g_log.end(), [](const LogEntry& e) { return e.what == 'R'; });
   ASSERT_NE(r, g_log.end());
   EXPECT_EQ(r->t, retrace);
   ASSERT_NE(r, g_log.begin());

@@ -66,6 +66,10 @@ void Machine::map_ports(PortRange range, Device* device) {
 
 static_assert(Machine::kPortAccessCost_ns == costs::kPortAccess_ns);
 
+void Machine::log_port(uint16_t port, uint8_t value, bool write) {
+  port_log_.push_back({now_ns_, port, value, write});
+}
+
 void Machine::skip_to_next_event() {
   if (idle_armed_) disarm_idle();
   if (schedule_dirty_) recompute_next_event();
@@ -123,13 +127,20 @@ void Machine::disarm_idle() {
   next_event_ns_ = armed_next_event_ns_;
 }
 
-// The CPU takes the interrupt: flags saved and IF cleared, the handler, IRET.
-inline void Machine::run_handler(uint8_t vector) {
+// The CPU takes the interrupt at virtual time `at`: flags saved and IF cleared, the
+// handler, IRET. (The clock is set once for the time of the edge and the entry both,
+// where no event falls inside the entry.)
+inline void Machine::run_handler(uint8_t vector, time_ns at) {
   InterruptHandler handler = vectors_[vector];
   const bool saved_if = if_flag_;
   if_flag_ = false;
   ++interrupt_depth_;
-  charge(costs::kInterruptEntry_ns);
+  if (at + costs::kInterruptEntry_ns < next_event_ns_) {
+    now_ns_ = at + costs::kInterruptEntry_ns;
+  } else {
+    now_ns_ = at;
+    charge(costs::kInterruptEntry_ns);
+  }
   if (handler) handler();
   charge(costs::kInterruptReturn_ns);
   --interrupt_depth_;
@@ -145,19 +156,20 @@ inline void Machine::run_handler(uint8_t vector) {
 // lie after it. Anything that changes the schedule (a device, the host, the mask, IF)
 // marks it dirty and the next charge looks again. Returns false, having done nothing,
 // where anything else is due.
-inline bool Machine::run_timer_edge() {
-  if (schedule_dirty_ || pit_ == nullptr || pic_ == nullptr || !if_flag_ ||
-      other_event_ns_ <= now_ns_ || pit_->next_event_ns() > now_ns_) {
+inline bool Machine::run_timer_edge(time_ns at) {
+  if (schedule_dirty_ || pit_ == nullptr || pic_ == nullptr || !if_flag_ || other_event_ns_ <= at ||
+      pit_->next_event_ns() > at) {
     return false;
   }
   // As the timer's advance: each period that has ended raises IRQ 0.
   do {
     pic_->latch(kPitIrq);
     pit_->end_period();
-  } while (pit_->next_event_ns() <= now_ns_);
+  } while (pit_->next_event_ns() <= at);
   // The request goes straight to the CPU unless the line is masked or in service (IRQ
   // 0 outranks every other request).
   if (((pic_->mask() | pic_->in_service()) & (1u << kPitIrq)) != 0) {
+    now_ns_ = at;
     recompute_next_event();
     return true;
   }
@@ -166,7 +178,7 @@ inline bool Machine::run_timer_edge() {
   // the request is taken: with interrupts off the next event is the earlier of the
   // timer's next edge and the others'.
   next_event_ns_ = std::min(other_event_ns_, pit_->next_event_ns());
-  run_handler(8 + kPitIrq);
+  run_handler(8 + kPitIrq, at);
   if (schedule_dirty_ || (if_flag_ && pic_->deliverable() >= 0)) {
     recompute_next_event();
   } else {
@@ -180,12 +192,17 @@ void Machine::charge_slow(int64_t ns) {
   if (schedule_dirty_) recompute_next_event();
   time_ns target = now_ns_ + ns;
   while (next_event_ns_ <= target) {
-    now_ns_ = std::max(now_ns_, next_event_ns_);
-    const int64_t remaining = target - now_ns_;
-    if (!run_timer_edge()) run_due_events();
+    const time_ns at = std::max(now_ns_, next_event_ns_);
+    const int64_t remaining = target - at;
+    if (!run_timer_edge(at)) {
+      now_ns_ = at;
+      run_due_events();
+    }
     target = now_ns_ + remaining;
   }
-  now_ns_ = target;
+  // The clock is written only where it moves on: a charge that ends with an interrupt's
+  // return leaves the clock as the return set it.
+  if (now_ns_ != target) now_ns_ = target;
 }
 
 void Machine::run_due_events() {
@@ -212,7 +229,7 @@ void Machine::dispatch_interrupt(uint8_t vector) {
   if_flag_ = false;
   recompute_next_event();  // with interrupts off, so the handler's charges run straight
   if_flag_ = saved_if;
-  run_handler(vector);
+  run_handler(vector, now_ns_);
   if (if_flag_ && pic_ && pic_->deliverable() >= 0) reschedule();
 }
 

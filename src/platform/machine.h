@@ -144,17 +144,16 @@ class Machine {
   static constexpr int64_t kPortAccessCost_ns = 1000;  // costs::kPortAccess_ns
 
  private:
-  void log_port(uint16_t port, uint8_t value, bool write) {
-    port_log_.push_back({now_ns_, port, value, write});
-  }
+  // Out of line: the port accesses inlined everywhere stay small.
+  void log_port(uint16_t port, uint8_t value, bool write);
   void map_ports(PortRange range, Device* device);
   void charge_slow(int64_t ns);
   void out_slow(uint16_t port, uint8_t value);
   void disarm_idle();
-  bool run_timer_edge();
+  bool run_timer_edge(time_ns at);
   void run_due_events();
   void dispatch_interrupt(uint8_t vector);
-  void run_handler(uint8_t vector);
+  void run_handler(uint8_t vector, time_ns at);
   void recompute_next_event();
 
   time_ns now_ns_ = 0;
