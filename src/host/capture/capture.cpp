@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "host/capture/output_file.h"
-#include "host/capture/png_writer.h"
 #include "host/quoted_text.h"
 #include "host/stop_signals.h"
 
@@ -64,8 +63,8 @@ std::string Capture::frame_path(uint64_t index) const {
 
 bool Capture::failed() const {
   // A video started from the window's hot key only stops recording when it fails.
-  return !error_.empty() || (video_.failed() && !hot_key_video_) || wav_.failed() ||
-         trace_.failed();
+  return !error_.empty() || frames_.failed() || (video_.failed() && !hot_key_video_) ||
+         wav_.failed() || trace_.failed();
 }
 
 void Capture::start() {
@@ -105,9 +104,11 @@ void Capture::write_frame(uint64_t index) {
   const std::string path = frame_path(index);
   if (std::string refused = output_refusal("frame", path, options_.force, {}); !refused.empty()) {
     error_ = refused;
-  } else if (!write_png(path, f.width, f.height, f.rgb)) {
-    error_ = "cannot write frame " + quoted_text(path);
+    return;
   }
+  // Not rendered afresh since the frame before: the same picture.
+  frames_.add(path, f.width, f.height, f.rgb, frame_version_ == queued_frame_version_);
+  queued_frame_version_ = frame_version_;
 }
 
 void Capture::drain_audio() {
@@ -139,6 +140,7 @@ std::string Capture::finish() {
   if (stop_signalled()) video_.abandon();
   drain_audio();
   std::string error = error_;
+  if (std::string frames_error = frames_.finish(); error.empty()) error = frames_error;
   if (video_.is_open()) {
     if (std::string video_error = video_.close(); !video_error.empty() && error.empty()) {
       error = video_error;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "host/quoted_text.h"
 
@@ -22,6 +23,9 @@ constexpr size_t kMaxTrackedPath = 4096;
 // not 0.
 std::array<std::array<char, kMaxTrackedPath>, kMaxTracked> g_tracked{};
 std::atomic<unsigned> g_serial{0};
+// Frames are written from worker threads: one tracks or untracks at a time (the signal
+// handler only reads).
+std::mutex g_tracking;
 
 }  // namespace
 
@@ -48,6 +52,7 @@ void discard_output(const std::string& temp) {
 
 void track_temp_file(const std::string& path) {
   if (path.size() + 1 > kMaxTrackedPath) return;
+  const std::lock_guard lock(g_tracking);
   for (auto& slot : g_tracked) {
     if (slot[0] == '\0') {
       std::memcpy(slot.data() + 1, path.c_str() + 1, path.size());  // the rest first,
@@ -58,6 +63,7 @@ void track_temp_file(const std::string& path) {
 }
 
 void untrack_temp_file(const std::string& path) {
+  const std::lock_guard lock(g_tracking);
   for (auto& slot : g_tracked) {
     if (slot[0] != '\0' && path == slot.data()) slot[0] = '\0';
   }
