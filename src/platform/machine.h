@@ -17,6 +17,7 @@
 
 #include "platform/device.h"
 #include "platform/pic.h"
+#include "platform/pit.h"
 
 namespace pc {
 
@@ -160,19 +161,23 @@ class Machine {
   static constexpr int64_t kPortAccessCost_ns = 1000;  // costs::kPortAccess_ns
 
  private:
-  void log_port(uint16_t port, uint8_t value, bool write) {
-    port_log_.push_back({now_ns_, port, value, write});
-  }
+  // Out of line: the port accesses inlined everywhere stay small.
+  void log_port(uint16_t port, uint8_t value, bool write);
   void map_ports(PortRange range, Device* device);
   void charge_slow(int64_t ns);
   void out_slow(uint16_t port, uint8_t value);
   void disarm_idle();
+  bool run_timer_edge(time_ns at);
   void run_due_events();
   void dispatch_interrupt(uint8_t vector);
+  void run_handler(uint8_t vector, time_ns at);
   void recompute_next_event();
 
   time_ns now_ns_ = 0;
   time_ns next_event_ns_ = 0;
+  // While the schedule is clean: the earliest event other than the timer's next edge
+  // (the host's, and every other timed device's).
+  time_ns other_event_ns_ = kNever;
   time_ns host_event_ns_ = kNever;
   bool schedule_dirty_ = false;           // next_event_ns_ must be computed again
   bool idle_armed_ = false;               // the last charge was an idle poll
@@ -186,6 +191,7 @@ class Machine {
   DeviceList devices_;
   std::vector<Device*> timed_devices_;  // the devices with events of their own
   Pic* pic_ = nullptr;                  // the interrupt controller among them
+  Pit* pit_ = nullptr;                  // the timer among them
   std::vector<PortAccess> port_log_;
   bool log_ports_ = false;
   HostLink* host_ = nullptr;

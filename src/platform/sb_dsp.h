@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 
 #include "platform/device.h"
 #include "platform/level_output.h"
@@ -41,7 +40,8 @@ class SbDsp final : public Device {
   void answer(uint8_t value);
   void take_byte(uint8_t value);
   void execute(uint8_t command);
-  void update_output();
+  // With the speaker off the DAC is not heard.
+  void update_output() { output_.set(speaker_on_ ? dac_level_ : LevelOutput::kSilence); }
 
   uint16_t base_;
   bool reset_line_ = false;
@@ -49,8 +49,8 @@ class SbDsp final : public Device {
   time_ns busy_until_ns_ = 0;
   std::deque<uint8_t> answers_;
   uint8_t last_read_ = 0;
-  std::optional<uint8_t> command_;
-  int arguments_needed_ = 0;
+  uint8_t command_ = 0;
+  int arguments_needed_ = 0;  // argument bytes command_ still waits for
   int argument_index_ = 0;
   uint8_t arguments_[2] = {};
   uint8_t test_byte_ = 0;

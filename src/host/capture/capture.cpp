@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "host/capture/output_file.h"
-#include "host/capture/png_writer.h"
 #include "host/quoted_text.h"
 #include "host/stop_signals.h"
 
@@ -85,8 +84,8 @@ std::string Capture::frame_path(uint64_t index) const {
 
 bool Capture::failed() const {
   // A video started from the window's hot key only stops recording when it fails.
-  return !error_.empty() || (video_.failed() && !hot_key_video_) || wav_.failed() ||
-         trace_.failed();
+  return !error_.empty() || frames_.failed() || (video_.failed() && !hot_key_video_) ||
+         wav_.failed() || trace_.failed();
 }
 
 void Capture::start() {
@@ -127,9 +126,12 @@ void Capture::write_frame(uint64_t index) {
   const std::string path = frame_path(index);
   if (std::string refused = output_refusal("frame", path, options_.force, {}); !refused.empty()) {
     error_ = refused;
-  } else {
-    write_png(path, f.width, f.height, f.rgb, options_.force, &error_);
+    return;
   }
+  // Not rendered afresh since the frame before: the same picture.
+  frames_.add(path, f.width, f.height, f.rgb, frame_version_ == queued_frame_version_,
+              options_.force);
+  queued_frame_version_ = frame_version_;
 }
 
 void Capture::drain_audio() {
@@ -155,6 +157,7 @@ std::string Capture::stop_video() {
 }
 
 void Capture::abandon() {
+  frames_.finish();  // frames being written when the run stopped do not take their names
   video_.abandon();
   wav_.abandon();
   trace_.abandon();
@@ -171,6 +174,7 @@ std::string Capture::finish() {
   drain_audio();
   // A run whose output failed gives none of its outputs a name.
   std::string error = error_;
+  if (std::string frames_error = frames_.finish(); error.empty()) error = frames_error;
   if (error.empty() && wav_.failed()) error = wav_.error();
   if (error.empty() && trace_.failed()) error = trace_.error();
   if (error.empty() && video_.is_open()) error = video_.close();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/frame_files.h"
 #include "host/capture/trace_sink.h"
 #include "host/capture/video_export.h"
 #include "host/capture/wav_writer.h"
@@ -71,6 +72,8 @@ class Capture {
   std::optional<pc::PictureStamp> frame_stamp_;  // of the picture in frame_
   uint64_t frame_version_ = 0;
   uint64_t next_frame_ = 0;  // PNG frames before it are written already
+  FrameFiles frames_;
+  uint64_t queued_frame_version_ = 0;  // frame_version_ of the PNG frame queued last
   std::string error_;
   bool hot_key_video_ = false;
   bool has_stdout_ = false;
