@@ -108,6 +108,10 @@ TEST(WindowKeys, KeysMapToBiosKeysAndHotKeys) {
       {SDLK_PAUSE, KMOD_NONE, {Kind::kPause}},
       {SDLK_PAUSE, KMOD_LALT, {Kind::kPause}},
       {SDLK_PAUSE, KMOD_LCTRL, {}},  // Ctrl+Pause is Break, not a pause
+      {SDLK_LEFT, KMOD_LCTRL, {Kind::kPreviousScene}},
+      {SDLK_RIGHT, KMOD_RCTRL, {Kind::kNextScene}},
+      {SDLK_LEFTBRACKET, KMOD_LCTRL, {Kind::kBack}},
+      {SDLK_RIGHTBRACKET, KMOD_RCTRL, {Kind::kForward}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + " mods " + std::to_string(c.mods));
@@ -128,6 +132,10 @@ TEST(WindowKeys, HotKeysActOnTheWindow) {
     void screenshot_raw() override { done += "raw screenshot"; }
     void screenshot_shown() override { done += "shown screenshot"; }
     void toggle_recording() override { done += "record"; }
+    void previous_scene() override { done += "previous scene"; }
+    void next_scene() override { done += "next scene"; }
+    void back() override { done += "10 s back"; }
+    void forward() override { done += "10 s forward"; }
   };
   const struct {
     SDL_Keycode key;
@@ -144,6 +152,13 @@ TEST(WindowKeys, HotKeysActOnTheWindow) {
       {SDLK_PAUSE, KMOD_NONE, "pause", false},
       {SDLK_PAUSE, KMOD_LALT | KMOD_LSHIFT, "pause", false},
       {SDLK_PAUSE, KMOD_LCTRL, nullptr, false},
+      {SDLK_LEFT, KMOD_LCTRL, "previous scene", true},
+      {SDLK_RIGHT, KMOD_RCTRL, "next scene", true},
+      {SDLK_LEFTBRACKET, KMOD_LCTRL, "10 s back", true},
+      {SDLK_RIGHTBRACKET, KMOD_LCTRL | KMOD_LSHIFT, "10 s forward", true},
+      {SDLK_LEFT, KMOD_NONE, nullptr, false},
+      {SDLK_RIGHT, KMOD_LALT, nullptr, false},
+      {SDLK_LEFTBRACKET, KMOD_NONE, nullptr, false},
       {SDLK_RETURN, KMOD_NONE, nullptr, false},
       {SDLK_F5, KMOD_LSHIFT, nullptr, false},
       {SDLK_F7, KMOD_LALT, nullptr, false},
@@ -176,12 +191,17 @@ TEST(WindowKeys, ModifiersAreTheAltCtrlShiftAndSystemKeys) {
   }
 }
 
-TEST(WindowTitle, NamesTheStatesThatApplyInOrder) {
+TEST(WindowTitle, NamesThePositionAndTheStatesThatApplyInOrder) {
   const struct {
     host::WindowStates states;
     const char* title;
   } cases[] = {
       {{}, "Ironvalve"},
+      {{.position = "1:27 printer"}, "Ironvalve - 1:27 printer"},
+      {{.position = "0:42 sine scroller", .recording = true, .paused = true},
+       "Ironvalve - 0:42 sine scroller - recording, paused"},
+      {{.position = "2:32 credits", .ended = true},
+       "Ironvalve - 2:32 credits - ended, any key closes"},
       {{.recording = true}, "Ironvalve - recording"},
       {{.paused = true}, "Ironvalve - paused"},
       {{.fullscreen = true}, "Ironvalve - full screen"},

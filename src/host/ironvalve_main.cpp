@@ -55,7 +55,9 @@ int run(int argc, char** argv) {
     // Two outputs into one file would leave only one of them.
     if (const std::string clash = host::output_clash({{"--trace", options.trace_path, 2},
                                                       {"--wav", options.wav_path},
-                                                      {"--video", options.video_path}},
+                                                      {"--video", options.video_path},
+                                                      {"--chapters", options.chapters_path},
+                                                      {"--record-keys", options.record_keys_path}},
                                                      options.frames_dir);
         !clash.empty()) {
       throw host::UsageError(clash);

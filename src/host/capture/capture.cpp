@@ -8,6 +8,7 @@
 #include "host/capture/output_file.h"
 #include "host/capture/png_writer.h"
 #include "host/quoted_text.h"
+#include "host/scene_titles.h"
 #include "host/stop_signals.h"
 
 namespace host {
@@ -22,7 +23,9 @@ std::string Capture::open() {
   };
   for (const std::string& error :
        {refusal("trace file", options_.trace_path == "-" ? "" : options_.trace_path),
-        refusal("WAV file", options_.wav_path), refusal("video", options_.video_path)}) {
+        refusal("WAV file", options_.wav_path), refusal("video", options_.video_path),
+        refusal("chapters file", options_.chapters_path),
+        refusal("key script", options_.record_keys_path)}) {
     if (!error.empty()) return error;
   }
   if (!options_.wav_path.empty() && options_.until_ns) {
@@ -50,7 +53,8 @@ std::string Capture::open() {
       return first;
     }
   }
-  for (const std::string* path : {&options_.trace_path, &options_.wav_path, &options_.video_path}) {
+  for (const std::string* path : {&options_.trace_path, &options_.wav_path, &options_.video_path,
+                                  &options_.chapters_path, &options_.record_keys_path}) {
     if (!path->empty() && *path != "-" && output_target(*path).standard_fd == STDOUT_FILENO) {
       has_stdout_ = true;
     }
@@ -66,8 +70,13 @@ std::string Capture::open() {
     return error;
   }
   if (!options_.video_path.empty()) {
+    std::string chapters_path;
+    if (!video_chapters_.empty()) {
+      video_metadata_ = std::make_unique<MetadataFile>(video_chapters_);
+      chapters_path = video_metadata_->path();
+    }
     if (std::string error = video_.open(options_.video_path, kSpeakerRate_hz, kVideoWidth,
-                                        kVideoHeight, options_.force);
+                                        kVideoHeight, options_.force, chapters_path);
         !error.empty()) {
       trace_.abandon();
       wav_.abandon();
@@ -92,6 +101,7 @@ bool Capture::failed() const {
 void Capture::start() {
   mix_ = std::make_unique<SpeakerMix>(kSpeakerRate_hz);
   frame_stamp_.reset();
+  scene_ = 0;
   // Frame 0 begins at power-on, inside the machine's reset, before any host sees a
   // retrace: it is the screen the program starts from.
   write_frame(0);
@@ -107,12 +117,26 @@ const pc::Frame& Capture::frame() {
   return frame_;
 }
 
+void Capture::restart() {
+  mix_ = std::make_unique<SpeakerMix>(kSpeakerRate_hz);
+  frame_stamp_.reset();
+  scene_ = 0;
+}
+
+void Capture::on_trace(const std::string& line) {
+  if (const std::optional<int> scene = scene_of_trace(line)) scene_ = *scene;
+  trace_.write(line);
+}
+
 void Capture::on_retrace(uint64_t index) {
   drain_audio();
+  if (begin_) set_quiet(false);
   write_frame(index);
 }
 
 void Capture::write_frame(uint64_t index) {
+  if (quiet_) return;
+  chapters_.on_frame(chapters_.frames(), scene_);
   if (video_.is_open()) {
     const pc::Frame& f = frame();
     video_.add_frame(f.rgb.data(), f.width, f.height);
@@ -140,6 +164,11 @@ void Capture::drain_audio() {
     return;
   }
   mix_->drain(pc::now_ns(), audio_);
+  if (quiet_) {
+    // Mixed, so that the resamplers stand where a run from power-on has them.
+    audio_.clear();
+    return;
+  }
   wav_.write(audio_);
   video_.add_audio(audio_);
 }
@@ -147,15 +176,22 @@ void Capture::drain_audio() {
 std::string Capture::start_video(const std::string& path) {
   if (video_.is_open()) return "already recording";
   hot_key_video_ = true;
+  chapters_.clear();
   return video_.open(path, kSpeakerRate_hz);
 }
 
 std::string Capture::stop_video() {
-  return video_.close();
+  const std::string path = video_.path();
+  if (std::string error = video_.close(); !error.empty()) return error;
+  if (std::string error = put_chapters_into(path, chapters_.ffmetadata()); !error.empty()) {
+    return "recording stopped, without chapters: " + error;
+  }
+  return {};
 }
 
 void Capture::abandon() {
   video_.abandon();
+  video_metadata_.reset();
   wav_.abandon();
   trace_.abandon();
 }
@@ -173,12 +209,28 @@ std::string Capture::finish() {
   std::string error = error_;
   if (error.empty() && wav_.failed()) error = wav_.error();
   if (error.empty() && trace_.failed()) error = trace_.error();
-  if (error.empty() && video_.is_open()) error = video_.close();
+  if (error.empty() && video_.is_open()) {
+    const std::string path = video_.path();
+    error = video_.close();
+    video_metadata_.reset();
+    // A recording started in the window learnt its scenes as it went; without them it
+    // is still a video.
+    if (error.empty() && hot_key_video_) {
+      if (const std::string lost = put_chapters_into(path, chapters_.ffmetadata()); !lost.empty()) {
+        std::fprintf(stderr, "ironvalve: %s: no chapters (%s)\n", quoted_text(path).c_str(),
+                     lost.c_str());
+      }
+    }
+  }
   if (!error.empty() || stop_signalled()) {
     abandon();
     return stop_signalled() ? std::string() : error;
   }
   if (wav_.is_open() && !wav_.close()) error = wav_.error();
+  if (error.empty() && !options_.chapters_path.empty()) {
+    error = write_whole_file("chapters file", options_.chapters_path, chapters_.ffmetadata(),
+                             options_.force);
+  }
   if (error.empty()) {
     error = trace_.close();
   } else {
