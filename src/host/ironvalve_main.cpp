@@ -71,6 +71,11 @@ int run(int argc, char** argv) {
   }
 
   if (!options.video_path.empty()) return record_headless(options, std::move(keys));
+  if (options.headless && !options.chapters_path.empty() && !options.keys && !options.keys_file) {
+    // The chapters of the show as a video of it has them.
+    return host::run_headless(options, host::recording_setup_keys(options.sb_port), true,
+                              &driver::ProgramMain);
+  }
   if (options.headless) {
     return host::run_headless(options, std::move(keys), false, &driver::ProgramMain);
   }

@@ -9,33 +9,33 @@ namespace {
 
 // Index 0 is the part before the scene script; 1..26 the scenes in order.
 constexpr std::array<std::string_view, kSceneCount + 1> kSceneTitles = {
-    "setup screen",      // start screen, setup, the tune's information
-    "opening card",      // 1: the group's name
-    "presents",          // 2
-    "crash flash",       // 3: a fake crash, only without sound
-    "presents fades",    // 4: waits for the tune's second pattern
-    "title",             // 5: the built-in title, shown and faded
-    "zoom",              // 6: the mosaic zoom of the title
-    "starfield",         // 7
-    "test card",         // 8: colour bands cycling
-    "mountain lake",     // 9
-    "lake fades",        // 10
-    "sine scroller",     // 11
-    "ringed planet",     // 12
-    "eclipse",           // 13
-    "chrome spheres",    // 14
-    "grey contours",     // 15: the spheres in cycling grey bands
-    "moneybag",          // 16
-    "printer",           // 17: the printer joke
-    "printer in blue",   // 18: its text recoloured by the blue ramp
-    "font title",        // 19: the title in the PCX font
-    "logo",              // 20
-    "curtain",           // 21: the logo smeared and curtained
-    "made by",           // 22: code and graphics
-    "made by, music",    // 23: music and thanks
-    "cards fade",        // 24
-    "greetings",         // 25
-    "credits",           // 26: the closing text screen
+    "setup screen",     // start screen, setup, the tune's information
+    "opening card",     // 1: the group's name
+    "presents",         // 2
+    "crash flash",      // 3: a fake crash, only without sound
+    "presents fades",   // 4: waits for the tune's second pattern
+    "title",            // 5: the built-in title, shown and faded
+    "zoom",             // 6: the mosaic zoom of the title
+    "starfield",        // 7
+    "test card",        // 8: colour bands cycling
+    "mountain lake",    // 9
+    "lake fades",       // 10
+    "sine scroller",    // 11
+    "ringed planet",    // 12
+    "eclipse",          // 13
+    "chrome spheres",   // 14
+    "grey contours",    // 15: the spheres in cycling grey bands
+    "moneybag",         // 16
+    "printer",          // 17: the printer joke
+    "printer in blue",  // 18: its text recoloured by the blue ramp
+    "font title",       // 19: the title in the PCX font
+    "logo",             // 20
+    "curtain",          // 21: the logo smeared and curtained
+    "made by",          // 22: code and graphics
+    "made by, music",   // 23: music and thanks
+    "cards fade",       // 24
+    "greetings",        // 25
+    "credits",          // 26: the closing text screen
 };
 
 }  // namespace

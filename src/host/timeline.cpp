@@ -53,9 +53,7 @@ void Timeline::on_scene(int scene, pc::time_ns time_ns) {
   const Mark mark{scene, time_ns};
   if (std::find(marks_.begin(), marks_.end(), mark) != marks_.end()) return;
   // A different future from here on: what was seen after it is gone.
-  std::erase_if(marks_, [&](const Mark& m) {
-    return m.time_ns > time_ns || (m.time_ns == time_ns && m.scene >= scene);
-  });
+  std::erase_if(marks_, [&](const Mark& m) { return m.time_ns > time_ns || m.scene >= scene; });
   marks_.push_back(mark);
 }
 

@@ -91,8 +91,8 @@ class SdlWindowHost final : public AttachedHost, private HotKeyTarget {
   // (or, once ended, by asking hold_last_picture's caller to run again).
   void jump(Jump jump);
   void start_seek(const ShowMoment& target, pc::time_ns give_up_ns);
-  // The seek arrived at this retrace: pictures, sound and pacing go on from here.
-  void arrive();
+  // The seek arrived at retrace `index`: pictures, sound and pacing go on from here.
+  void arrive(uint64_t index);
   void present();
   // While paused: events only, until the pause ends or the run is to end.
   void wait_while_paused();
@@ -207,14 +207,15 @@ void SdlWindowHost::start_seek(const ShowMoment& target, pc::time_ns give_up_ns)
   next_pump_ = std::chrono::steady_clock::now() + kReplayPumpEvery;
 }
 
-void SdlWindowHost::arrive() {
+void SdlWindowHost::arrive(uint64_t index) {
   pacing_.restart();
   drawing_.redraw_all();
   update_position();
   if (options_.stats) {
     const double took_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - seek_started_).count();
-    std::fprintf(stderr, "ironvalve: at %s after %.3f s of replay\n", position_.c_str(), took_s);
+    std::fprintf(stderr, "ironvalve: at %s (frame %llu) after %.3f s of replay\n",
+                 position_.c_str(), static_cast<unsigned long long>(index), took_s);
   }
 }
 
@@ -270,7 +271,7 @@ void SdlWindowHost::on_retrace(uint64_t index) {
     }
     capture_.begin_at_next_retrace();
     capture_.on_retrace(index);
-    arrive();
+    arrive(index);
   } else {
     capture_.on_retrace(index);
   }
@@ -383,7 +384,8 @@ bool SdlWindowHost::hold_last_picture() {
   ended_ = true;
   paused_ = false;
   audio_.fade_out();
-  update_title();
+  position_.clear();
+  update_position();
   drawing_.redraw_all();
   present();
   while (!stop_signalled()) {
