@@ -23,8 +23,7 @@ class ReplayHost final : public host::AttachedHost {
  public:
   ReplayHost(const host::Options& options, pc::time_ns target_ns)
       : capture_(options, /*want_audio=*/true),
-        schedule_(host::parse_key_script("@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>"),
-                  target_ns) {
+        schedule_(host::parse_key_script("@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>"), target_ns) {
     seek_.aim(host::ShowMoment{.time_ns = target_ns});
   }
   void start() override {

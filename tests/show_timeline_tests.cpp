@@ -116,8 +116,8 @@ TEST_F(ShowTimeline, FromWritesWhatARunFromPowerOnWritesFromThere) {
     fs::remove_all(dir_ / "from");
     // The whole run writes only the frames from four seconds before its end on.
     const std::string range = std::to_string((std::stoi(c.until) - 4) * 70) + ":";
-    ASSERT_EQ(Run({"--keys", c.keys, "--until", c.until, "--trace", "full.txt", "--wav",
-                   "full.wav", "--frames", "full", "--frame-range", range, "--force"}),
+    ASSERT_EQ(Run({"--keys", c.keys, "--until", c.until, "--trace", "full.txt", "--wav", "full.wav",
+                   "--frames", "full", "--frame-range", range, "--force"}),
               0)
         << err_;
     ASSERT_EQ(Run({"--keys", c.keys, "--until", c.until, "--from", c.from, "--trace", "from.txt",
@@ -137,8 +137,8 @@ TEST_F(ShowTimeline, FromWritesWhatARunFromPowerOnWritesFromThere) {
       }
       ASSERT_GT(moment_ns, 0);
     } else if (const size_t colon = from.find(':'); colon != std::string::npos) {
-      moment_ns = std::llround((std::stod(from.substr(0, colon)) * 60 +
-                                std::stod(from.substr(colon + 1))) * 1e9);
+      moment_ns = std::llround(
+          (std::stod(from.substr(0, colon)) * 60 + std::stod(from.substr(colon + 1))) * 1e9);
     } else {
       moment_ns = std::llround(std::stod(from) * 1e9);
     }
@@ -152,7 +152,8 @@ TEST_F(ShowTimeline, FromWritesWhatARunFromPowerOnWritesFromThere) {
     std::vector<uint64_t> full_frames = Frames("full");
     std::erase_if(full_frames, [&](uint64_t n) { return n < first; });
     EXPECT_EQ(frames, full_frames);
-    for (const uint64_t n : frames) ASSERT_TRUE(Frame("from", n) == Frame("full", n)) << "frame " << n;
+    for (const uint64_t n : frames)
+      ASSERT_TRUE(Frame("from", n) == Frame("full", n)) << "frame " << n;
 
     const std::string full_wav = read_file(dir_ / "full.wav");
     const std::string from_wav = read_file(dir_ / "from.wav");
@@ -173,11 +174,11 @@ TEST_F(ShowTimeline, UntilASceneEndsWhenItBeginsAndFromMustComeBeforeTheEnd) {
   });
   ASSERT_NE(scene5, trace.end());
   EXPECT_EQ(scene5[1].substr(scene5[1].find(' ')), " halt host");
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--from", "20", "--until", "10"},
-           {"--from", "scene:9", "--until", "scene:9"},
-           {"--from", "scene:30"},
-           {"--until", "1:75"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--from", "20", "--until", "10"},
+                                             {"--from", "scene:9", "--until", "scene:9"},
+                                             {"--from", "scene:30"},
+                                             {"--until", "1:75"}}) {
     EXPECT_EQ(Run(args), 64) << args[1];
     EXPECT_NE(err_.find("see --help"), std::string::npos) << err_;
   }

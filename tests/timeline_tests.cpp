@@ -35,9 +35,16 @@ TEST(SceneTitles, EveryPartOfTheShowHasItsOwnShortTitle) {
   const struct {
     int scene;
     const char* title;
-  } cases[] = {{0, "setup screen"}, {5, "title"},      {6, "zoom"},       {7, "starfield"},
-               {11, "sine scroller"}, {17, "printer"}, {25, "greetings"}, {26, "credits"},
-               {-1, ""},           {27, ""}};
+  } cases[] = {{0, "setup screen"},
+               {5, "title"},
+               {6, "zoom"},
+               {7, "starfield"},
+               {11, "sine scroller"},
+               {17, "printer"},
+               {25, "greetings"},
+               {26, "credits"},
+               {-1, ""},
+               {27, ""}};
   for (const auto& c : cases) EXPECT_EQ(host::scene_title(c.scene), c.title) << c.scene;
 }
 
@@ -263,10 +270,9 @@ TEST_F(KeyScriptWriter, AWrittenScriptTypesWhatTheSessionTyped) {
   EXPECT_EQ(replayed.front().time_ns, At(1.5));
   EXPECT_EQ(replayed.back().time_ns, 123'456'789'012);
   // The composition comes at the time Alt was let go.
-  const auto alt = std::find_if(replayed.begin(), replayed.end(),
-                                [](const host::ScriptKey& k) {
-                                  return k.kind == Kind::kAltCode && k.code == 219;
-                                });
+  const auto alt = std::find_if(replayed.begin(), replayed.end(), [](const host::ScriptKey& k) {
+    return k.kind == Kind::kAltCode && k.code == 219;
+  });
   ASSERT_NE(alt, replayed.end());
   EXPECT_EQ(alt->time_ns, At(3.3));
 }
@@ -275,10 +281,15 @@ TEST(Chapters, OnePerSceneShownInFramesOfTheVideo) {
   host::ChapterList chapters;
   EXPECT_EQ(chapters.ffmetadata(), "");
   const int scenes[] = {0, 0, 1, 1, 1, 4, 5, 5};
-  for (uint64_t frame = 0; frame < std::size(scenes); ++frame) chapters.on_frame(frame, scenes[frame]);
-  EXPECT_EQ(chapters.chapters(), (std::vector<host::ChapterList::Chapter>{{0, 0}, {2, 1}, {5, 4}, {6, 5}}));
+  for (uint64_t frame = 0; frame < std::size(scenes); ++frame)
+    chapters.on_frame(frame, scenes[frame]);
+  EXPECT_EQ(chapters.chapters(),
+            (std::vector<host::ChapterList::Chapter>{{0, 0}, {2, 1}, {5, 4}, {6, 5}}));
   const std::string text = chapters.ffmetadata();
-  EXPECT_EQ(text.rfind(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1000/70086\nSTART=0\nEND=2\ntitle=setup screen\n", 0), 0u)
+  EXPECT_EQ(
+      text.rfind(
+          ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1000/70086\nSTART=0\nEND=2\ntitle=setup screen\n", 0),
+      0u)
       << text;
   EXPECT_NE(text.find("START=6\nEND=8\ntitle=title\n"), std::string::npos) << text;
 }

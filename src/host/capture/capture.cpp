@@ -129,6 +129,7 @@ void Capture::on_trace(const std::string& line) {
 }
 
 void Capture::on_retrace(uint64_t index) {
+  if (!chapter_writers_.empty()) reap_chapter_writers(false);
   drain_audio();
   if (begin_) set_quiet(false);
   write_frame(index);
@@ -183,15 +184,32 @@ std::string Capture::start_video(const std::string& path) {
 std::string Capture::stop_video() {
   const std::string path = video_.path();
   if (std::string error = video_.close(); !error.empty()) return error;
-  if (std::string error = put_chapters_into(path, chapters_.ffmetadata()); !error.empty()) {
-    return "recording stopped, without chapters: " + error;
-  }
+  put_chapters_into(path);
   return {};
+}
+
+void Capture::put_chapters_into(const std::string& path) {
+  const std::string ffmetadata = chapters_.ffmetadata();
+  if (ffmetadata.empty()) return;
+  chapter_writers_.push_back(std::make_unique<ChapterWriter>());
+  chapter_writers_.back()->start(path, ffmetadata);
+}
+
+void Capture::reap_chapter_writers(bool wait) {
+  std::erase_if(chapter_writers_, [&](const std::unique_ptr<ChapterWriter>& writer) {
+    if (!writer->done(wait)) return false;
+    if (!writer->error().empty()) {
+      std::fprintf(stderr, "ironvalve: %s: no chapters (%s)\n",
+                   quoted_text(writer->video_path()).c_str(), writer->error().c_str());
+    }
+    return true;
+  });
 }
 
 void Capture::abandon() {
   video_.abandon();
   video_metadata_.reset();
+  chapter_writers_.clear();
   wav_.abandon();
   trace_.abandon();
 }
@@ -215,13 +233,9 @@ std::string Capture::finish() {
     video_metadata_.reset();
     // A recording started in the window learnt its scenes as it went; without them it
     // is still a video.
-    if (error.empty() && hot_key_video_) {
-      if (const std::string lost = put_chapters_into(path, chapters_.ffmetadata()); !lost.empty()) {
-        std::fprintf(stderr, "ironvalve: %s: no chapters (%s)\n", quoted_text(path).c_str(),
-                     lost.c_str());
-      }
-    }
+    if (error.empty() && hot_key_video_) put_chapters_into(path);
   }
+  reap_chapter_writers(true);
   if (!error.empty() || stop_signalled()) {
     abandon();
     return stop_signalled() ? std::string() : error;

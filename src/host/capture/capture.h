@@ -75,6 +75,11 @@ class Capture {
 
  private:
   void drain_audio();
+  // Puts the chapters into the recording just finished, in the background.
+  void put_chapters_into(const std::string& path);
+  // Forgets the chapter writers that are done (`wait`: once all are), saying where one
+  // failed.
+  void reap_chapter_writers(bool wait);
   void write_frame(uint64_t index);
   std::string frame_path(uint64_t index) const;
 
@@ -96,6 +101,8 @@ class Capture {
   ChapterList chapters_;
   std::string video_chapters_;
   std::unique_ptr<MetadataFile> video_metadata_;
+  // Recordings made from the hot key getting their chapters in the background.
+  std::vector<std::unique_ptr<ChapterWriter>> chapter_writers_;
   bool hot_key_video_ = false;
   bool has_stdout_ = false;
 };

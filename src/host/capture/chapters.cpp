@@ -1,6 +1,7 @@
 #include "host/capture/chapters.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,28 +30,6 @@ std::string escaped_title(std::string_view title) {
     out += c;
   }
   return out;
-}
-
-// Runs `args` (args[0] found on the PATH) with no input and its messages dropped;
-// true when it exits with status 0.
-bool run_quietly(const std::vector<std::string>& args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -119,28 +98,77 @@ MetadataFile::~MetadataFile() {
   untrack_temp_file(path_);
 }
 
-std::string put_chapters_into(const std::string& video_path, const std::string& ffmetadata) {
-  if (ffmetadata.empty()) return {};
-  const MetadataFile metadata(ffmetadata);
-  if (metadata.path().empty()) return "cannot write the chapters' metadata file";
-  const std::string temp = temp_path_for(video_path);
-  track_temp_file(temp);
+ChapterWriter::~ChapterWriter() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    end("stopped");
+  }
+}
+
+bool ChapterWriter::start(const std::string& video_path, const std::string& ffmetadata) {
+  video_path_ = video_path;
+  metadata_ = std::make_unique<MetadataFile>(ffmetadata);
+  if (metadata_->path().empty()) {
+    error_ = "cannot write the chapters' metadata file";
+    return false;
+  }
+  temp_ = temp_path_for(video_path);
+  track_temp_file(temp_);
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
                                    "-y",     "-i",           video_path,  "-map",  "0",
-                                   "-c",     "copy",         temp};
-  add_chapter_input(args, metadata.path());
+                                   "-c",     "copy",         temp_};
+  add_chapter_input(args, metadata_->path());
   std::string ext = std::filesystem::path(video_path).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == ".mp4" || ext == ".m4v") args.insert(args.end() - 1, {"-movflags", "+faststart"});
-  std::string error;
-  if (!run_quietly(args)) {
-    error = "ffmpeg could not add the chapters";
-  } else if (::rename(temp.c_str(), video_path.c_str()) != 0) {
-    error = std::string("cannot rename the video with chapters: ") + std::strerror(errno);
+  // No input, and its messages dropped: only its status counts.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int spawned = ::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    pid_ = -1;
+    end(std::string("cannot start ffmpeg: ") + std::strerror(spawned));
+    return false;
   }
-  if (!error.empty()) ::unlink(temp.c_str());
-  untrack_temp_file(temp);
-  return error;
+  return true;
+}
+
+bool ChapterWriter::done(bool wait) {
+  if (pid_ <= 0) return true;
+  int status = 0;
+  pid_t reaped = 0;
+  while ((reaped = ::waitpid(pid_, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (reaped == 0) return false;
+  pid_ = -1;
+  if (reaped < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    end("ffmpeg could not add the chapters");
+  } else if (::rename(temp_.c_str(), video_path_.c_str()) != 0) {
+    end(std::string("cannot rename the video with chapters: ") + std::strerror(errno));
+  } else {
+    end("");
+  }
+  return true;
+}
+
+void ChapterWriter::end(const std::string& error) {
+  error_ = error;
+  if (!temp_.empty()) {
+    if (!error.empty()) ::unlink(temp_.c_str());
+    untrack_temp_file(temp_);
+    temp_.clear();
+  }
+  metadata_.reset();
 }
 
 }  // namespace host

@@ -3,7 +3,10 @@
 // every container that keeps chapters (.mp4, .mkv, .webm).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +55,33 @@ class MetadataFile {
 };
 
 // Puts chapters into a finished video file (a recording whose scenes were known only as
-// it was made): ffmpeg copies the streams into a file beside it with the chapters,
-// which then takes the video's name. "" or why not (the video is then left as it was).
-std::string put_chapters_into(const std::string& video_path, const std::string& ffmetadata);
+// it was made), in the background: ffmpeg copies the streams into a file beside it with
+// the chapters, which then takes the video's name. Where that fails the video is left
+// as it was, without chapters.
+class ChapterWriter {
+ public:
+  ChapterWriter() = default;
+  ChapterWriter(const ChapterWriter&) = delete;
+  ChapterWriter& operator=(const ChapterWriter&) = delete;
+  // Ends ffmpeg if it still runs, and removes its file.
+  ~ChapterWriter();
+
+  // Starts ffmpeg; false (and error() says why) when it cannot.
+  bool start(const std::string& video_path, const std::string& ffmetadata);
+  // Whether ffmpeg is done and the file renamed (waiting for it when `wait`).
+  bool done(bool wait);
+  // "" or why the video has no chapters.
+  const std::string& error() const { return error_; }
+  const std::string& video_path() const { return video_path_; }
+
+ private:
+  void end(const std::string& error);
+
+  std::string video_path_;
+  std::string temp_;
+  std::unique_ptr<MetadataFile> metadata_;
+  pid_t pid_ = -1;
+  std::string error_;
+};
 
 }  // namespace host

@@ -124,8 +124,8 @@ void WebHost::on_retrace(uint64_t index) {
     std::fprintf(stderr, "ironvalve: at %s (frame %llu) after %.3f s of replay\n",
                  position_text(pc::now_ns(), timeline_.scene_at(pc::now_ns())).c_str(),
                  static_cast<unsigned long long>(index), (page_now_ms() - seek_started_ms_) / 1000);
-    page_seek_arrived(static_cast<double>(index));
     present(true);
+    page_seek_arrived(static_cast<double>(index));
   }
   page_play(audio_.data(), static_cast<int>(audio_.size() / 2));
   audio_.clear();
