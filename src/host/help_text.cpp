@@ -22,8 +22,11 @@ hot keys of the window (never passed to the demo):
   Pause, Alt+Pause      pause on/off (virtual time and sound stop)
   Ctrl+F5               screenshot at the VGA's own resolution
   Alt+F5                screenshot as shown in the window
-  Ctrl+F7               start/stop recording a video (.mp4)
-video containers (--video FILE, by its extension; needs ffmpeg):
+  Ctrl+F7               start/stop recording a video (.mp4, a chapter per scene)
+  Ctrl+Left, Ctrl+Right the previous / next scene (a silent replay of the keys)
+  Ctrl+[, Ctrl+]        10 s back / forward
+moments (--from, --until): 87.3 (seconds), 1:27 (m:ss), scene:17 (a scene's start)
+video containers (--video FILE, by its extension; needs ffmpeg; a chapter per scene):
   .mp4                  H.264 + AAC
   .mkv                  FFV1 + FLAC (lossless)
   .webm                 VP9 + Opus

@@ -55,7 +55,9 @@ int run(int argc, char** argv) {
     // Two outputs into one file would leave only one of them.
     if (const std::string clash = host::output_clash({{"--trace", options.trace_path, 2},
                                                       {"--wav", options.wav_path},
-                                                      {"--video", options.video_path}},
+                                                      {"--video", options.video_path},
+                                                      {"--chapters", options.chapters_path},
+                                                      {"--record-keys", options.record_keys_path}},
                                                      options.frames_dir);
         !clash.empty()) {
       throw host::UsageError(clash);
@@ -69,6 +71,11 @@ int run(int argc, char** argv) {
   }
 
   if (!options.video_path.empty()) return record_headless(options, std::move(keys));
+  if (options.headless && !options.chapters_path.empty() && !options.keys && !options.keys_file) {
+    // The chapters of the show as a video of it has them.
+    return host::run_headless(options, host::recording_setup_keys(options.sb_port), true,
+                              &driver::ProgramMain);
+  }
   if (options.headless) {
     return host::run_headless(options, std::move(keys), false, &driver::ProgramMain);
   }

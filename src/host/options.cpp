@@ -104,7 +104,16 @@ std::vector<OptionSpec> make_option_specs() {
       {"--keys", true, [](Options& o, std::string_view v) { o.keys = std::string(v); }},
       {"--keys-file", true, [](Options& o, std::string_view v) { o.keys_file = std::string(v); }},
       {"--until", true,
-       [](Options& o, std::string_view v) { o.until_ns = parse_seconds(v, "--until time"); }},
+       [](Options& o, std::string_view v) {
+         const ShowMoment until = parse_show_moment(v, "--until time");
+         o.until_ns.reset();
+         o.until_scene = until.scene;
+         if (until.scene == 0) o.until_ns = until.time_ns;
+       }},
+      {"--from", true,
+       [](Options& o, std::string_view v) { o.from = parse_show_moment(v, "--from time"); }},
+      {"--chapters", true, [](Options& o, std::string_view v) { o.chapters_path = v; }},
+      {"--record-keys", true, [](Options& o, std::string_view v) { o.record_keys_path = v; }},
       {"--trace", true, [](Options& o, std::string_view v) { o.trace_path = v; }},
       {"--frames", true, [](Options& o, std::string_view v) { o.frames_dir = v; }},
       {"--frame-range", true, [](Options& o, std::string_view v) { parse_frame_range(v, o); }},
@@ -184,6 +193,14 @@ Options parse_options(const std::vector<std::string>& args) {
   if (options.keys && options.keys_file) {
     throw UsageError("--keys and --keys-file cannot be used together");
   }
+  if (options.from) {
+    // The outputs begin at --from: an end at or before it leaves them empty.
+    const ShowMoment& from = *options.from;
+    const bool empty =
+        (from.scene == 0 && options.until_ns && *options.until_ns <= from.time_ns) ||
+        (from.scene != 0 && options.until_scene != 0 && options.until_scene <= from.scene);
+    if (empty) throw UsageError("--until ends the run before --from");
+  }
   if (range_given && options.frames_dir.empty()) {
     throw UsageError("--frame-range needs --frames DIR");
   }
@@ -258,14 +275,22 @@ std::string usage_text() {
   --data DIR            the folder the program sees as its current directory
   --keys SCRIPT         keys to press, e.g. '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>'
   --keys-file FILE      the key script from a file
-  --until T             end the program through its exit chain at T seconds
+  --until T             end the program through its exit chain at T: seconds, m:ss,
+                        or scene:N (when scene N begins)
+  --from T              the outputs (and the window) begin at T (seconds, m:ss or
+                        scene:N): the run before it is replayed silently
   --trace FILE|-        write the trace of events (- for standard error)
   --frames DIR          write every frame as DIR/frame-NNNNNN.png
   --frame-range A:B     only frames A to B (counted from 0 at power-on)
   --wav FILE            write what the speakers get (48000 Hz, 16-bit stereo)
   --video FILE          render the run headless into a video through ffmpeg
-                        (1440x1080, 70.086 fps; .mp4: H.264 + AAC, .mkv: FFV1 + FLAC)
-  --force               let --trace, --frames, --wav and --video replace existing files
+                        (1440x1080, 70.086 fps; .mp4: H.264 + AAC, .mkv: FFV1 + FLAC),
+                        one chapter per scene
+  --chapters FILE       write the scenes of the frames as ffmpeg's metadata file
+  --record-keys FILE    write the keys the program got (typed live too) as a key
+                        script for --keys-file
+  --force               let --trace, --frames, --wav, --video, --chapters and
+                        --record-keys replace existing files
   --stats               print frame, audio and CPU figures at the end
 )" + card_port_lines() +
          R"(                        (the demo offers only the Sound Blaster; no two devices

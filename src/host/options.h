@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/key_script.h"
+#include "host/timeline.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -21,13 +22,18 @@ struct Options : pc::CardPorts {
   std::string data_dir = ".";
   std::optional<std::string> keys;       // --keys SCRIPT
   std::optional<std::string> keys_file;  // --keys-file FILE
-  std::optional<pc::time_ns> until_ns;
+  std::optional<pc::time_ns> until_ns;   // --until T (seconds or m:ss)
+  int until_scene = 0;                   // --until scene:N: the end when scene N begins
+  // --from T: the outputs begin there (a silent replay up to it); the window starts there.
+  std::optional<ShowMoment> from;
   std::string trace_path;  // "" none, "-" standard error
   std::string frames_dir;  // "" none
   uint64_t first_frame = 0;
   uint64_t last_frame = UINT64_MAX;  // inclusive
   std::string wav_path;
-  std::string video_path;  // --video: a headless run written as a video
+  std::string video_path;        // --video: a headless run written as a video
+  std::string chapters_path;     // --chapters FILE: the scenes as ffmpeg's metadata file
+  std::string record_keys_path;  // --record-keys FILE: the session's keys as a key script
   bool stats = false;
   bool force = false;  // --force: outputs may replace existing files
   uint32_t heap_kb = 560;

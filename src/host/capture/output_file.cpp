@@ -443,4 +443,16 @@ std::string free_name(const std::string& stem, const std::string& ext) {
   return name;
 }
 
+std::string write_whole_file(const std::string& what, const std::string& target,
+                             const std::string& text, bool replace) {
+  OutputFile out;
+  if (std::string error = out.open(what, target, replace); !error.empty()) return error;
+  if (!out.write(text.data(), text.size())) {
+    const std::string error = out.error();
+    out.discard();
+    return error;
+  }
+  return out.close();
+}
+
 }  // namespace host
