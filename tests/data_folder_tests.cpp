@@ -1,8 +1,6 @@
 // Where ironvalve finds the demo's files without --data: the search order, the match
 // without regard to case, and the one line and status 64 when no folder holds them,
 // both in the search itself and through the built program moved about.
-#include "host/data_folder.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/data_folder.h"
 #include "process_helpers.h"
 
 namespace {
@@ -146,9 +145,10 @@ struct ProgramRun {
 };
 
 // `program` with `args`, run in `dir`; what it prints is kept in `scratch`.
-ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vector<std::string>& args,
-           const fs::path& scratch) {
-  std::string command = "cd " + shell_quoted(dir.string()) + " && " + shell_quoted(program.string());
+ProgramRun run_in(const fs::path& dir, const fs::path& program,
+                  const std::vector<std::string>& args, const fs::path& scratch) {
+  std::string command =
+      "cd " + shell_quoted(dir.string()) + " && " + shell_quoted(program.string());
   for (const std::string& a : args) command += " " + shell_quoted(a);
   const fs::path out = scratch / "stdout.txt";
   const fs::path err = scratch / "stderr.txt";
@@ -200,7 +200,8 @@ TEST_F(DataFolderTest, TheProgramFindsItsDataWhereverItIsRunFrom) {
   }
 
   // --data is taken as given, even where the search would find the files.
-  const ProgramRun given = run_in(elsewhere / "demo", program, {"--headless", "--data", "nothing-here"}, root_);
+  const ProgramRun given =
+      run_in(elsewhere / "demo", program, {"--headless", "--data", "nothing-here"}, root_);
   EXPECT_EQ(given.status, 64);
   EXPECT_NE(given.err.find("'nothing-here' not found"), std::string::npos) << given.err;
 }
@@ -210,7 +211,7 @@ TEST_F(DataFolderTest, TheBuiltProgramRunsFromAnyFolder) {
   for (const fs::path& dir : {root_, fs::path(IRV_SOURCE_DIR), fs::path(IRV_SOURCE_DIR) / "src"}) {
     SCOPED_TRACE(dir.string());
     const ProgramRun r = run_in(dir, fs::path(IRV_BINARY_DIR) / "ironvalve",
-                         {"--headless", "--keys", "@1.5 <Esc>"}, root_);
+                                {"--headless", "--keys", "@1.5 <Esc>"}, root_);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Hey man, get lost..."), std::string::npos) << r.out;
   }

@@ -1,8 +1,6 @@
 // The manuals: --help and the manual page of each program come from one description,
 // list the same options, and those are the options the parser takes; the renderers'
 // wrapping and roff escapes.
-#include "host/manual.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "host/help_text.h"
+#include "host/manual.h"
 #include "host/options.h"
 #include "host/usage_error.h"
 #include "irvplay/manual.h"
@@ -36,10 +35,12 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"ironvalve", host::ironvalve_manual,
+    {"ironvalve",
+     host::ironvalve_manual,
      [](const std::vector<std::string>& args) { host::parse_options(args); },
      {}},
-    {"irvplay", irvplay::irvplay_manual,
+    {"irvplay",
+     irvplay::irvplay_manual,
      [](const std::vector<std::string>& args) { irvplay::parse_options(args); },
      {"song.mod"}},
 };
@@ -141,7 +142,8 @@ TEST(Manual, HelpManualPageAndParserKnowTheSameOptions) {
       for (const host::ManualItem& item : section.items) {
         const std::vector<std::string> names = host::option_names(item);
         const size_t comma = item.term.rfind(", ");
-        const std::string last = comma == std::string::npos ? item.term : item.term.substr(comma + 2);
+        const std::string last =
+            comma == std::string::npos ? item.term : item.term.substr(comma + 2);
         const bool takes_value = last.find(' ') != std::string::npos;
         for (const std::string& name : names) {
           EXPECT_TRUE(in_help.contains(name)) << name;
@@ -196,18 +198,21 @@ TEST(Manual, RendersItemsBesideTheirTermsAndEscapesRoff) {
        {},
        {{"--long-option-name VALUE", "goes on the next line"},
         {"-h, --help", "short"},
-        {"--wide", std::string(25, 'w') + " " + std::string(25, 'v') + " " + std::string(25, 'u')}}},
+        {"--wide",
+         std::string(25, 'w') + " " + std::string(25, 'v') + " " + std::string(25, 'u')}}},
   };
   manual.see_also = {"other(1)"};
   const std::string help = host::render_help(manual);
   EXPECT_NE(help.find("usage: demo [options]\n"), std::string::npos) << help;
-  EXPECT_NE(help.find("  --long-option-name VALUE\n                        goes on the next line\n"),
-            std::string::npos)
+  EXPECT_NE(
+      help.find("  --long-option-name VALUE\n                        goes on the next line\n"),
+      std::string::npos)
       << help;
   EXPECT_NE(help.find("  -h, --help            short\n"), std::string::npos) << help;
-  EXPECT_NE(help.find("  --wide                " + std::string(25, 'w') + " " + std::string(25, 'v') +
-                      "\n                        " + std::string(25, 'u') + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      help.find("  --wide                " + std::string(25, 'w') + " " + std::string(25, 'v') +
+                "\n                        " + std::string(25, 'u') + "\n"),
+      std::string::npos)
       << help;
 
   const std::string page = host::render_man_page(manual, "9.9");

@@ -14,10 +14,10 @@ namespace host {
 // The files the demo reads from its current directory, as it names them (DOS matches
 // names without regard to case).
 inline constexpr std::array<std::string_view, 22> kDemoFiles = {
-    "irvsong.mod", "FONT.PCX",     "greeting.s",   "Moneybag.Irv", "pr1.Irv",     "pr1.Pal",
-    "pr2.Irv",     "pr2.Pal",      "Test.Irv",     "Test.Pal",     "patch.Irv",   "patch.Pal",
-    "Quella7.Irv", "Quella7.Pal",  "Quella72.Irv", "Quella72.Pal", "Merinda3.Irv", "Merinda3.Pal",
-    "MadeBy.Irv",  "MadeBy.Pal",   "MadeBy2.Irv",  "MadeBy2.Pal",
+    "irvsong.mod", "FONT.PCX",    "greeting.s",   "Moneybag.Irv", "pr1.Irv",      "pr1.Pal",
+    "pr2.Irv",     "pr2.Pal",     "Test.Irv",     "Test.Pal",     "patch.Irv",    "patch.Pal",
+    "Quella7.Irv", "Quella7.Pal", "Quella72.Irv", "Quella72.Pal", "Merinda3.Irv", "Merinda3.Pal",
+    "MadeBy.Irv",  "MadeBy.Pal",  "MadeBy2.Irv",  "MadeBy2.Pal",
 };
 
 // Where an installation keeps the demo's files, relative to the program's folder

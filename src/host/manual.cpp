@@ -109,7 +109,8 @@ std::string render_help(const Manual& manual) {
     out += "\n" + section.title + ":\n";
     for (size_t i = 0; i < section.paragraphs.size(); ++i) {
       if (i > 0) out += "\n";
-      out += std::string(kTermIndent, ' ') + wrapped(section.paragraphs[i], kTermIndent, kTermIndent);
+      out +=
+          std::string(kTermIndent, ' ') + wrapped(section.paragraphs[i], kTermIndent, kTermIndent);
     }
     for (const ManualItem& item : section.items) {
       std::string line = std::string(kTermIndent, ' ') + item.term;

@@ -49,8 +49,7 @@ host::Manual irvplay_manual() {
       {"environment",
        {},
        {
-           {"TMPDIR",
-            "where --wav - and the padded copy of a module cut short are written (/tmp)"},
+           {"TMPDIR", "where --wav - and the padded copy of a module cut short are written (/tmp)"},
            {"SDL_AUDIODRIVER",
             "the audio library's driver; disk writes the sound to the file named by "
             "SDL_DISKAUDIOFILE"},

@@ -32,11 +32,11 @@ double wheel_sdf(double x, double y, double size) {
   const double rim = std::fmax(r * 0.11, min_width / 2);
   const double spoke = std::fmax(r * 0.075, min_width / 2);
   double d = std::fabs(sd_circle(x, y, c, c, r - rim)) - rim;  // the ring
-  d = std::fmin(d, sd_circle(x, y, c, c, r * 0.24));         // the hub
+  d = std::fmin(d, sd_circle(x, y, c, c, r * 0.24));           // the hub
   for (int k = 0; k < 5; ++k) {
     const double a = -kPi / 2 + k * kTwoPi / 5;
-    d = std::fmin(d, sd_segment(x, y, c, c, c + dcos(a) * (r - rim), c + dsin(a) * (r - rim)) -
-                         spoke);
+    d = std::fmin(d,
+                  sd_segment(x, y, c, c, c + dcos(a) * (r - rim), c + dsin(a) * (r - rim)) - spoke);
   }
   for (int k = 0; k < 5; ++k) {
     const double a = -kPi / 2 + (k + 0.5) * kTwoPi / 5;
