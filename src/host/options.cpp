@@ -103,8 +103,10 @@ std::vector<Entry> make_option_table() {
   std::vector<Entry> table = {
       {"--headless", "",
        "no window and no sound device; runs as fast as the machine allows. Without --keys it "
-       "answers the setup screen with the Sound Blaster (Enter, $220, 5, 1) and runs to the "
-       "credits; --keys '' leaves the setup screen waiting",
+       "answers the setup screen with the Sound Blaster (Enter, $" +
+           pc::port_text(pc::kSbDevice.default_port) +
+           " or the port --sb-port names, 5, 1; Space with --sb-port none) and runs to the "
+           "credits; --keys '' leaves the setup screen waiting",
        [](Options& o, std::string_view) { o.headless = true; }},
       {"--fullscreen", "", "the window starts full screen",
        [](Options& o, std::string_view) { o.fullscreen = true; }},
