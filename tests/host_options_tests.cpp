@@ -152,7 +152,8 @@ Options parsed(std::vector<std::string> args) {
 TEST(HostOptions, DefaultsAreThoseOfTheVirtualPc) {
   const Options o = parsed({});
   EXPECT_FALSE(o.headless);
-  EXPECT_EQ(o.data_dir, ".");
+  EXPECT_EQ(o.data_dir, std::nullopt);  // ironvalve looks for the demo's files
+  EXPECT_EQ(host::machine_config(o).data_dir, ".");
   EXPECT_EQ(o.sb_port, 0x220);
   EXPECT_EQ(o.dac_port, 0x378);
   EXPECT_EQ(o.heap_kb, 560u);

@@ -632,17 +632,31 @@ TEST_F(OutputTest, NoDisplayFallbackPicksAFreeName) {
   EXPECT_NE(err().find("ironvalve-2.mp4"), std::string::npos) << err();
 }
 
-// Without an audio device, irvplay's one line is all: the audio library's back ends
-// print their own diagnostics (ALSA: "cannot find card") unless kept quiet.
+// Without an audio device, each program's one line is all: the audio library's back
+// ends print their own diagnostics (ALSA: "cannot find card") unless kept quiet.
 TEST_F(OutputTest, NoAudioDeviceIsOneLine) {
   if (std::system("test -e /dev/snd/controlC0") == 0) GTEST_SKIP() << "a sound card exists";
   fs::copy_file(fs::path(IRV_DATA_DIR) / "irvsong.mod", dir_ / "song.mod");
-  ChildProcess run({kIrvplay, "song.mod", "--seconds", "1"},
-                   {.dir = dir_, .set_env = {"SDL_AUDIODRIVER=alsa"}});
-  EXPECT_EQ(run.wait_for(60000ms), std::optional<int>(1)) << err();
-  const std::string text = err();
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-  EXPECT_EQ(text.rfind("irvplay: cannot play to the speakers", 0), 0u) << text;
+  const struct {
+    std::vector<std::string> args;
+    std::optional<int> status;
+    const char* line;
+  } cases[] = {
+      {{kIrvplay, "song.mod", "--seconds", "1"}, 1, "irvplay: cannot play to the speakers"},
+#ifdef IRV_WINDOW
+      // The window on SDL's dummy video driver, paced by the wall clock.
+      {ironvalve({"--keys", "@1.5 <Esc>"}), 0, "ironvalve: no sound ("},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ChildProcess run(c.args,
+                     {.dir = dir_, .set_env = {"SDL_AUDIODRIVER=alsa", "SDL_VIDEODRIVER=dummy"}});
+    EXPECT_EQ(run.wait_for(60000ms), c.status) << err();
+    const std::string text = err();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind(c.line, 0), 0u) << text;
+  }
 }
 
 TEST(QuotedText, EscapesWhatCouldUpsetATerminal) {

@@ -4,9 +4,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string_view>
 
+#include "host/option_table.h"
 #include "host/quoted_text.h"
 #include "host/usage_error.h"
 #include "platform/device_table.h"
@@ -89,107 +89,134 @@ std::string clash_options(const pc::PortClash& clash) {
   return text;
 }
 
-struct OptionSpec {
-  std::string name;
-  bool takes_value;
-  std::function<void(Options&, std::string_view)> apply;
-};
+using Entry = OptionEntry<Options>;
 
-std::vector<OptionSpec> make_option_specs() {
-  std::vector<OptionSpec> specs = {
-      {"--headless", false, [](Options& o, std::string_view) { o.headless = true; }},
-      {"--help", false, [](Options& o, std::string_view) { o.help = true; }},
-      {"--version", false, [](Options& o, std::string_view) { o.version = true; }},
-      {"--data", true, [](Options& o, std::string_view v) { o.data_dir = v; }},
-      {"--keys", true, [](Options& o, std::string_view v) { o.keys = std::string(v); }},
-      {"--keys-file", true, [](Options& o, std::string_view v) { o.keys_file = std::string(v); }},
-      {"--until", true,
+// "Sound Blaster base port, or none for no card (default 220)".
+std::string card_port_text(const pc::DeviceDescriptor& card) {
+  return std::string(card.title) + (card.end_at(0) == 1 ? " port" : " base port") +
+         ", hexadecimal, or none for no card (default " +
+         (card.fitted ? pc::port_text(card.default_port) : "none") +
+         "). No two devices may answer one port";
+}
+
+std::vector<Entry> make_option_table() {
+  std::vector<Entry> table = {
+      {"--headless", "",
+       "no window and no sound device; runs as fast as the machine allows. Without --keys it "
+       "answers the setup screen with the Sound Blaster (Enter, $" +
+           pc::port_text(pc::kSbDevice.default_port) +
+           " or the port --sb-port names, 5, 1; Space with --sb-port none) and runs to the "
+           "credits; --keys '' leaves the setup screen waiting",
+       [](Options& o, std::string_view) { o.headless = true; }},
+      {"--fullscreen", "", "the window starts full screen",
+       [](Options& o, std::string_view) { o.fullscreen = true; }},
+      {"--scale", "N",
+       "the window is N times 320x240, 1 to " + std::to_string(Options::kMaxScale) +
+           " (default 3: 960x720)",
+       [](Options& o, std::string_view v) {
+         o.scale = static_cast<int>(parse_count("--scale", v, Options::kMaxScale));
+         if (o.scale == 0) throw UsageError("--scale must be at least 1");
+       }},
+      {"--data", "DIR",
+       "the folder the program sees as its current directory, used as given (default: the "
+       "first folder that holds the demo's files: see files below)",
+       [](Options& o, std::string_view v) { o.data_dir = std::string(v); }},
+      {"--keys", "SCRIPT",
+       "keys to press at virtual times (see key scripts below), e.g. "
+       "'@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>'",
+       [](Options& o, std::string_view v) { o.keys = std::string(v); }},
+      {"--keys-file", "FILE", "the key script from a file",
+       [](Options& o, std::string_view v) { o.keys_file = std::string(v); }},
+      {"--until", "T",
+       "end the program through its exit chain at T of virtual time: seconds (87.3), minutes "
+       "and seconds (1:27), or scene:N, when scene N begins",
        [](Options& o, std::string_view v) {
          const ShowMoment until = parse_show_moment(v, "--until time");
          o.until_ns.reset();
          o.until_scene = until.scene;
          if (until.scene == 0) o.until_ns = until.time_ns;
        }},
-      {"--from", true,
+      {"--from", "T",
+       "the outputs (and the window) begin at T (seconds, m:ss or scene:N): the run before it "
+       "is replayed silently",
        [](Options& o, std::string_view v) { o.from = parse_show_moment(v, "--from time"); }},
-      {"--chapters", true, [](Options& o, std::string_view v) { o.chapters_path = v; }},
-      {"--record-keys", true, [](Options& o, std::string_view v) { o.record_keys_path = v; }},
-      {"--trace", true, [](Options& o, std::string_view v) { o.trace_path = v; }},
-      {"--frames", true, [](Options& o, std::string_view v) { o.frames_dir = v; }},
-      {"--frame-range", true, [](Options& o, std::string_view v) { parse_frame_range(v, o); }},
-      {"--wav", true, [](Options& o, std::string_view v) { o.wav_path = v; }},
-      {"--video", true, [](Options& o, std::string_view v) { o.video_path = v; }},
-      {"--stats", false, [](Options& o, std::string_view) { o.stats = true; }},
-      {"--force", false, [](Options& o, std::string_view) { o.force = true; }},
-      {"--heap-kb", true,
+      {"--trace", "FILE|-",
+       "write one line per event, 'SECONDS TAG VALUE...' (- for standard error)",
+       [](Options& o, std::string_view v) { o.trace_path = v; }},
+      {"--frames", "DIR",
+       "write every presented frame as DIR/frame-NNNNNN.png at the VGA's own size",
+       [](Options& o, std::string_view v) { o.frames_dir = v; }},
+      {"--frame-range", "A:B",
+       "only frames A to B, counted from 0 at power-on, one per retrace (A: and :B too)",
+       [](Options& o, std::string_view v) { parse_frame_range(v, o); }},
+      {"--wav", "FILE", "write what the speakers get, 48000 Hz 16-bit stereo",
+       [](Options& o, std::string_view v) { o.wav_path = v; }},
+      {"--video", "FILE",
+       "render the run headless, as fast as the machine allows, into a video through "
+       "ffmpeg: 1440x1080 at 70.086 fps, in the container FILE's extension names (see video "
+       "containers below), with a chapter per scene",
+       [](Options& o, std::string_view v) { o.video_path = v; }},
+      {"--chapters", "FILE",
+       "write the scenes the frames show as ffmpeg's metadata file (the chapters a video gets, "
+       "one per scene); headless without --keys the run answers the setup as a video does",
+       [](Options& o, std::string_view v) { o.chapters_path = v; }},
+      {"--record-keys", "FILE",
+       "write the keys the program got (typed live too) as a key script for --keys-file",
+       [](Options& o, std::string_view v) { o.record_keys_path = v; }},
+      {"--force", "",
+       "let --trace, --frames, --wav, --video, --chapters and --record-keys replace existing "
+       "files (without it an existing output is refused)",
+       [](Options& o, std::string_view) { o.force = true; }},
+      {"--stats", "",
+       "at the end, on standard error: frames presented and missed, audio underruns, the "
+       "average audio queue and CPU time per virtual second (headless: frames and speed)",
+       [](Options& o, std::string_view) { o.stats = true; }},
+  };
+  // --NAME-port for each card of the device table.
+  for (const pc::DeviceDescriptor* card : pc::kDeviceTable) {
+    if (card->built_in()) continue;
+    table.push_back({port_option(*card), "HEX|none", card_port_text(*card),
+                     [option = port_option(*card), setting = card->setting](
+                         Options& o, std::string_view v) { o.*setting = parse_port(option, v); }});
+  }
+  const std::vector<Entry> rest = {
+      {"--heap-kb", "N", "heap size, 1 to " + std::to_string(kMaxHeapKb) + " KB (default 560)",
        [](Options& o, std::string_view v) {
          o.heap_kb = static_cast<uint32_t>(parse_count("--heap-kb", v, kMaxHeapKb));
          if (o.heap_kb == 0) throw UsageError("--heap-kb must be at least 1");
        }},
-      {"--clock", true,
+      {"--clock", "fixed|host",
+       "the real-time clock's start: 1996-06-01 12:00:00 (fixed, the default: repeatable "
+       "runs) or the host's time",
        [](Options& o, std::string_view v) {
          if (v != "fixed" && v != "host") {
            throw UsageError("--clock wants fixed or host, not " + quoted(v));
          }
          o.host_clock = v == "host";
        }},
-      {"--no-fpu", false, [](Options& o, std::string_view) { o.no_fpu = true; }},
-      {"--fullscreen", false, [](Options& o, std::string_view) { o.fullscreen = true; }},
-      {"--scale", true,
-       [](Options& o, std::string_view v) {
-         o.scale = static_cast<int>(parse_count("--scale", v, Options::kMaxScale));
-         if (o.scale == 0) throw UsageError("--scale must be at least 1");
-       }},
+      {"--no-fpu", "",
+       "the virtual PC has no numeric co-processor: the demo writes \"Numeric co-processor "
+       "required\" at start and ends with exit status 255",
+       [](Options& o, std::string_view) { o.no_fpu = true; }},
+      {"--version", "", "print the version and exit",
+       [](Options& o, std::string_view) { o.version = true; }},
+      {"--help", "", "print this help and exit",
+       [](Options& o, std::string_view) { o.help = true; }},
   };
-  for (const pc::DeviceDescriptor* card : pc::kDeviceTable) {
-    if (card->built_in()) continue;
-    specs.push_back({port_option(*card), true,
-                     [option = port_option(*card), setting = card->setting](
-                         Options& o, std::string_view v) { o.*setting = parse_port(option, v); }});
-  }
-  return specs;
+  table.insert(table.end(), rest.begin(), rest.end());
+  return table;
 }
 
-const std::vector<OptionSpec>& option_specs() {
-  static const std::vector<OptionSpec> specs = make_option_specs();
-  return specs;
+const std::vector<Entry>& option_table() {
+  static const std::vector<Entry> table = make_option_table();
+  return table;
 }
 
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
   Options options;
-  bool range_given = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    std::optional<std::string_view> inline_value;
-    if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      inline_value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    const OptionSpec* option = nullptr;
-    for (const OptionSpec& s : option_specs()) {
-      if (s.name == arg) option = &s;
-    }
-    if (option == nullptr) {
-      if (arg.starts_with("-")) throw UsageError("unknown option " + quoted(arg));
-      throw UsageError("unexpected argument " + quoted(arg));
-    }
-    std::string_view value;
-    if (option->takes_value) {
-      if (inline_value) {
-        value = *inline_value;
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        throw UsageError(std::string(arg) + " needs a value");
-      }
-    } else if (inline_value) {
-      throw UsageError(std::string(arg) + " takes no value");
-    }
-    option->apply(options, value);
-    if (arg == "--frame-range") range_given = true;
-  }
+  const std::vector<std::string> given = apply_options(option_table(), args, options);
   if (options.keys && options.keys_file) {
     throw UsageError("--keys and --keys-file cannot be used together");
   }
@@ -201,6 +228,7 @@ Options parse_options(const std::vector<std::string>& args) {
         (from.scene != 0 && options.until_scene != 0 && options.until_scene <= from.scene);
     if (empty) throw UsageError("--until ends the run before --from");
   }
+  const bool range_given = std::find(given.begin(), given.end(), "--frame-range") != given.end();
   if (range_given && options.frames_dir.empty()) {
     throw UsageError("--frame-range needs --frames DIR");
   }
@@ -209,6 +237,10 @@ Options parse_options(const std::vector<std::string>& args) {
     throw UsageError(clash_options(*clash) + ": " + clash->text);
   }
   return options;
+}
+
+std::vector<ManualItem> option_items() {
+  return host::option_items(option_table());
 }
 
 std::vector<ScriptKey> load_key_script(const Options& options) {
@@ -236,7 +268,7 @@ pc::MachineConfig machine_config(const Options& options) {
   pc::MachineConfig config;
   static_cast<pc::CardPorts&>(config) = options;
   config.heap_kb = options.heap_kb;
-  config.data_dir = options.data_dir;
+  config.data_dir = options.data_dir.value_or(".");
   config.command_line = "IRONVALV";
   config.fixed_clock = !options.host_clock;
   config.coprocessor = !options.no_fpu;
@@ -252,57 +284,6 @@ pc::MachineConfig machine_config(const Options& options) {
     config.start_second = local.tm_sec;
   }
   return config;
-}
-
-// "  --sb-port HEX|none    Sound Blaster base port (default 220)" for each card.
-std::string card_port_lines() {
-  std::string lines;
-  for (const pc::DeviceDescriptor* card : pc::kDeviceTable) {
-    if (card->built_in()) continue;
-    std::string line = "  " + port_option(*card) + " HEX|none";
-    line.resize(std::max<size_t>(line.size() + 1, 24), ' ');
-    line += std::string(card->title) + (card->end_at(0) == 1 ? " port" : " base port") +
-            " (default " + (card->fitted ? pc::port_text(card->default_port) : "none") + ")\n";
-    lines += line;
-  }
-  return lines;
-}
-
-std::string usage_text() {
-  return R"(usage: ironvalve [options]
-  (without --headless the demo opens in a window with sound)
-  --headless            no window and no sound device; runs as fast as it can
-  --data DIR            the folder the program sees as its current directory
-  --keys SCRIPT         keys to press, e.g. '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>'
-  --keys-file FILE      the key script from a file
-  --until T             end the program through its exit chain at T: seconds, m:ss,
-                        or scene:N (when scene N begins)
-  --from T              the outputs (and the window) begin at T (seconds, m:ss or
-                        scene:N): the run before it is replayed silently
-  --trace FILE|-        write the trace of events (- for standard error)
-  --frames DIR          write every frame as DIR/frame-NNNNNN.png
-  --frame-range A:B     only frames A to B (counted from 0 at power-on)
-  --wav FILE            write what the speakers get (48000 Hz, 16-bit stereo)
-  --video FILE          render the run headless into a video through ffmpeg
-                        (1440x1080, 70.086 fps; .mp4: H.264 + AAC, .mkv: FFV1 + FLAC),
-                        one chapter per scene
-  --chapters FILE       write the scenes of the frames as ffmpeg's metadata file
-  --record-keys FILE    write the keys the program got (typed live too) as a key
-                        script for --keys-file
-  --force               let --trace, --frames, --wav, --video, --chapters and
-                        --record-keys replace existing files
-  --stats               print frame, audio and CPU figures at the end
-)" + card_port_lines() +
-         R"(                        (the demo offers only the Sound Blaster; no two devices
-                        may answer the same port)
-  --heap-kb N           heap size in KB (default 560)
-  --clock fixed|host    real-time clock start: 1996-06-01 12:00:00 or the host's time
-  --no-fpu              a machine without a numeric co-processor
-  --fullscreen          the window starts full screen
-  --scale N             the window is N times 320x240 (default 3, at most 8)
-  --version             print the version and exit
-  --help                print this help and exit
-)";
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/key_script.h"
+#include "host/manual.h"
 #include "host/timeline.h"
 #include "platform/machine.h"
 
@@ -19,7 +20,8 @@ struct Options : pc::CardPorts {
   bool headless = false;  // --headless given
   bool help = false;
   bool version = false;  // --version given
-  std::string data_dir = ".";
+  // --data DIR; without it ironvalve looks for the demo's files (find_data_folder).
+  std::optional<std::string> data_dir;
   std::optional<std::string> keys;       // --keys SCRIPT
   std::optional<std::string> keys_file;  // --keys-file FILE
   std::optional<pc::time_ns> until_ns;   // --until T (seconds or m:ss)
@@ -58,9 +60,7 @@ std::vector<ScriptKey> load_key_script(const Options& options);
 // host's local time now.
 pc::MachineConfig machine_config(const Options& options);
 
-// The text --help prints.
-std::string usage_text();
-// The line --version prints.
-std::string version_text();
+// The options as the manual and --help list them.
+std::vector<ManualItem> option_items();
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/manual.h"
 #include "platform/device_table.h"
 #include "sound/sound_state.h"
 
@@ -51,7 +52,8 @@ struct Options {
 // problem.
 Options parse_options(const std::vector<std::string>& args);
 
-std::string usage_text();
+// The options as the manual and --help list them.
+std::vector<host::ManualItem> option_items();
 
 // What the progress line says of the card: "gus stereo 44100 Hz" for one that mixes
 // by itself, nothing for the others.

@@ -17,6 +17,7 @@
 #include "host/usage_error.h"
 #include "host/version.h"
 #include "irvplay/info.h"
+#include "irvplay/manual.h"
 #include "irvplay/options.h"
 #include "irvplay/song.h"
 #include "irvplay/std_output.h"
@@ -293,7 +294,7 @@ int run_options(const std::vector<std::string>& args, std::ostream& out, std::os
     return host::kUsageExitStatus;
   }
   if (options.help) {
-    out << usage_text();
+    out << host::render_help(irvplay_manual());
     return 0;
   }
   if (options.version) {

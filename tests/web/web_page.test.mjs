@@ -156,6 +156,31 @@ test('the title picture on the page (screenshot)', { skip: !process.env.IRV_WEB_
   }
 });
 
+test('the page asks for nothing it lacks; its icons are the program\'s, at their sizes', async () => {
+  const page = await browser.newPage();
+  const missing = [];
+  page.on('response', (response) => {
+    if (response.status() >= 400) missing.push(`${response.status()} ${response.url()}`);
+  });
+  try {
+    await page.goto(server.url);
+    await page.waitForFunction('window.irvStats.readyMs !== undefined', { timeout: 60000 });
+    const icons = await page.evaluate(() =>
+      [...document.querySelectorAll('link[rel="icon"]')].map((l) => ({ href: l.href, sizes: l.sizes.value })));
+    assert.equal(icons.length, 2);
+    for (const icon of icons) {
+      const response = await fetch(icon.href);
+      assert.equal(response.status, 200, icon.href);
+      assert.equal(response.headers.get('content-type'), 'image/png');
+      const png = PNG.sync.read(Buffer.from(await response.arrayBuffer()));
+      assert.equal(`${png.width}x${png.height}`, icon.sizes, icon.href);
+    }
+    assert.deepEqual(missing, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('live page: after a click and the Sound Blaster answers it plays sound and the picture moves', async () => {
   const page = await browser.newPage();
   try {

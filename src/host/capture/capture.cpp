@@ -16,7 +16,8 @@ Capture::Capture(const Options& options, bool want_audio)
     : options_(options), want_audio_(want_audio) {}
 
 std::string Capture::open() {
-  const std::vector<std::string> data_dirs = {options_.data_dir};
+  const std::string data_dir = options_.data_dir.value_or(".");
+  const std::vector<std::string> data_dirs = {data_dir};
   const auto refusal = [&](const std::string& what, const std::string& path) {
     return path.empty() ? std::string() : output_refusal(what, path, options_.force, {}, data_dirs);
   };
@@ -40,7 +41,7 @@ std::string Capture::open() {
   if (!options_.frames_dir.empty()) {
     std::error_code error;
     if (std::filesystem::exists(options_.frames_dir, error) &&
-        std::filesystem::equivalent(options_.frames_dir, options_.data_dir, error)) {
+        std::filesystem::equivalent(options_.frames_dir, data_dir, error)) {
       return "frames folder " + quoted_text(options_.frames_dir) + " is the data folder";
     }
     std::filesystem::create_directories(options_.frames_dir, error);
