@@ -1,14 +1,19 @@
 // The demo's own names for the ports, registers and values of the hardware it drives
-// (sound/dsp.h, sound/gus_driver.h, vga/vga_ports.h) against the virtual PC's names for
+// (sound/dsp.h, sound/gus_driver.h, sound/pic_ports.h, sound/timer_control.h,
+// vga/vga_ports.h) against the virtual PC's names for
 // the same things: a name that drifts from the device's breaks the build here.
 #include <cstdint>
 
 #include "platform/device_table.h"
 #include "platform/gus.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
 #include "platform/sb_dsp.h"
 #include "platform/vga.h"
 #include "sound/dsp.h"
 #include "sound/gus_driver.h"
+#include "sound/pic_ports.h"
+#include "sound/timer_control.h"
 #include "vga/vga_ports.h"
 
 namespace {
@@ -21,6 +26,13 @@ constexpr bool Answers(const pc::DeviceDescriptor& row, uint16_t base, uint32_t 
   }
   return false;
 }
+
+// The interrupt controller and the timer.
+static_assert(sound::kPicCommand == pc::kPicCommand);
+static_assert(sound::kEndOfInterrupt == pc::kPicEoi);
+static_assert(sound::kTimerClock_hz == pc::kPitClock_hz);
+static_assert(sound::kTimerData == pc::kPitChannel0);
+static_assert(sound::kTimerCommand == pc::kPitCommand);
 
 // The Sound Blaster DSP.
 static_assert(sound::kDspResetOffset == pc::kSbReset);

@@ -369,7 +369,8 @@ TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
   }
   const std::string binary = shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve");
   // On a 1280x1024 screen: Ctrl+F5, Alt+F5, Ctrl+F7 twice around two seconds,
-  // Alt+Enter and Alt+F5 again, then Esc ends the demo.
+  // Alt+Enter and Alt+F5 again, then Esc ends the demo. Each state is read once the
+  // title shows it, however long a loaded machine takes.
   const std::string script =
       "SDL_AUDIODRIVER=dummy " + binary + " --data " + shell_quoted(IRV_DATA_DIR) +
       " --keys '@1.5 <Space>' --until 90 >stdout.txt 2>stderr.txt & pid=$!; "
@@ -377,8 +378,12 @@ TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
       "sleep 6; timeout 10 xdotool windowfocus --sync $win; "
       "xdotool key ctrl+F5; sleep 1; xdotool key alt+F5; sleep 1; "
       "title() { xdotool getwindowname $(xdotool search --name '^Ironvalve' | tail -1); }; "
-      "xdotool key ctrl+F7; sleep 0.5; title >>titles.txt; sleep 1.5; xdotool key ctrl+F7; "
-      "sleep 1; xdotool key alt+Return; sleep 0.5; title >>titles.txt; sleep 1.5; "
+      // The title once it shows $1 (or after 30 s, the title then), for a loaded machine.
+      "until_title() { for i in $(seq 300); do t=$(title); case $t in *\"$1\"*) break;; esac; "
+      "sleep 0.1; done; echo \"$t\"; }; "
+      "xdotool key ctrl+F7; until_title recording >>titles.txt; sleep 2; xdotool key ctrl+F7; "
+      "for i in $(seq 300); do case $(title) in *recording*) sleep 0.1;; *) break;; esac; done; "
+      "xdotool key alt+Return; until_title 'full screen' >>titles.txt; sleep 1.5; "
       "xdotool key alt+F5; sleep 1; "
       "xdotool key Escape; wait $pid";
   const std::string command = "cd " + shell_quoted(dir_.string()) +

@@ -31,10 +31,10 @@ class HeadlessHost : public AttachedHost {
 
   // Before open(): the --video file's chapters, and the run's expected length.
   void set_video_chapters(std::string ffmetadata, pc::time_ns expected_end_ns);
-  std::string open() { return capture_.open(); }
+  [[nodiscard]] std::string open() { return capture_.open(); }
   void start() override;
   // A video holds the last screen a few seconds when the program ended by itself.
-  std::string finish() override;
+  [[nodiscard]] std::string finish() override;
 
   void on_retrace(uint64_t index) override;
   void on_host_event() override { schedule_.on_host_event(); }

@@ -92,7 +92,7 @@ ManualSection key_scripts() {
                "--keys '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>'.",
            "A headless run without --until ends by itself once its script is used up and the "
            "program has waited for nothing but a key for " +
-               std::to_string(kIdleEnd_ns / 1'000'000'000) +
+               std::to_string(kIdleEnd_ns / pc::kNsPerSecond) +
                " virtual seconds (on the setup screen, at a prompt, or in the greetings), "
                "through the exit chain and with a line on standard error."},
           {}};

@@ -30,7 +30,8 @@ std::string IdleEnd::message(pc::time_ns now_ns) {
   std::snprintf(text, sizeof text,
                 "no keys left and the program has waited only for a key for %d s; "
                 "ending it at %.3f s",
-                static_cast<int>(kIdleEnd_ns / 1'000'000'000), static_cast<double>(now_ns) / 1e9);
+                static_cast<int>(kIdleEnd_ns / pc::kNsPerSecond),
+                static_cast<double>(now_ns) / 1e9);
   return text;
 }
 

@@ -13,7 +13,7 @@ namespace host {
 
 namespace {
 
-constexpr pc::time_ns kMaxScriptTime_ns = 1'000'000 * 1'000'000'000LL;  // 10^6 s
+constexpr pc::time_ns kMaxScriptTime_ns = 1'000'000 * pc::kNsPerSecond;  // 10^6 s
 
 constexpr std::array<std::string_view, 29> kKeyNames = {
     "Enter", "Esc",  "Space", "Backspace", "Tab",  "Up",  "Down", "Left",   "Right", "F1",
@@ -81,7 +81,7 @@ pc::time_ns parse_seconds(std::string_view text, std::string_view what) {
   int whole_digits = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
     whole = whole * 10 + (text[i] - '0');
-    if (whole > kMaxScriptTime_ns / 1'000'000'000) throw bad();
+    if (whole > kMaxScriptTime_ns / pc::kNsPerSecond) throw bad();
     ++whole_digits;
     ++i;
   }
@@ -98,7 +98,7 @@ pc::time_ns parse_seconds(std::string_view text, std::string_view what) {
     }
   }
   if (i != text.size() || whole_digits + fraction_digits == 0) throw bad();
-  return whole * 1'000'000'000 + fraction_ns;
+  return whole * pc::kNsPerSecond + fraction_ns;
 }
 
 std::vector<ScriptKey> parse_key_script(std::string_view script) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/device.h"
+
 namespace host {
 
 namespace {
@@ -14,7 +16,6 @@ constexpr auto kDrawEvery = std::chrono::milliseconds(250);
 constexpr int kDefaultColumns = 80;
 constexpr int kMaxBarWidth = 40;
 constexpr const char* kClearToEndOfLine = "\x1b[K";
-constexpr double kNsPerSecond = 1e9;
 
 std::string clock_text(double seconds) {
   const auto total = static_cast<long long>(std::max(0.0, seconds));
@@ -38,8 +39,8 @@ int terminal_width(int fd) {
 
 std::string render_progress_line(pc::time_ns done_ns, pc::time_ns expected_ns, double wall_s,
                                  int columns) {
-  const double done_s = static_cast<double>(done_ns) / kNsPerSecond;
-  const double expected_s = static_cast<double>(expected_ns) / kNsPerSecond;
+  const double done_s = static_cast<double>(done_ns) / pc::kNsPerSecond;
+  const double expected_s = static_cast<double>(expected_ns) / pc::kNsPerSecond;
   char speed[32];
   std::snprintf(speed, sizeof speed, "%.1fx", wall_s > 0 ? done_s / wall_s : 0.0);
   std::string figures = clock_text(done_s);

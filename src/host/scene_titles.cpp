@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/device.h"
+
 namespace host {
 
 namespace {
@@ -66,7 +68,7 @@ std::optional<int> scene_of_trace(std::string_view line) {
 }
 
 std::string clock_text(pc::time_ns time_ns) {
-  const int64_t seconds = time_ns > 0 ? time_ns / 1'000'000'000 : 0;
+  const int64_t seconds = time_ns > 0 ? time_ns / pc::kNsPerSecond : 0;
   char text[32];
   std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
                 static_cast<long long>(seconds % 60));

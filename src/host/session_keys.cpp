@@ -91,8 +91,8 @@ std::string key_script_text(const std::vector<ScriptKey>& keys) {
     if (token.empty()) continue;
     char time[40];
     std::snprintf(time, sizeof time, "@%lld.%09lld ",
-                  static_cast<long long>(key.time_ns / 1'000'000'000),
-                  static_cast<long long>(key.time_ns % 1'000'000'000));
+                  static_cast<long long>(key.time_ns / pc::kNsPerSecond),
+                  static_cast<long long>(key.time_ns % pc::kNsPerSecond));
     text += time + token + "\n";
   }
   return text;

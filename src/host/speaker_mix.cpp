@@ -25,15 +25,11 @@ void BoxResampler::advance_to(pc::time_ns t_ns, std::vector<int32_t>& out) {
   }
 }
 
-namespace {
-constexpr int64_t kNsPerSecond = 1'000'000'000;
-}  // namespace
-
 void StereoResampler::add(pc::StereoStream&& stream) {
   if (stream.frames() == 0) return;
   if (!segments_.empty()) {
     Segment& last = segments_.back();
-    const pc::time_ns last_end = last.start_ns + last.end() * kNsPerSecond / last.rate_hz;
+    const pc::time_ns last_end = last.start_ns + last.end() * pc::kNsPerSecond / last.rate_hz;
     // A stream that carries on where the last one ended joins it (the ends are
     // rounded to whole nanoseconds).
     if (last.rate_hz == stream.rate_hz && stream.start_ns >= last_end - 1 &&
@@ -48,9 +44,9 @@ void StereoResampler::add(pc::StereoStream&& stream) {
 bool StereoResampler::sample_at(const Segment& s, pc::time_ns t_ns, int32_t& left, int32_t& right) {
   if (t_ns < s.start_ns) return false;
   const int64_t scaled = (t_ns - s.start_ns) * s.rate_hz;  // frames x 10^9
-  const int64_t index = scaled / kNsPerSecond;
+  const int64_t index = scaled / pc::kNsPerSecond;
   if (index < s.dropped || index >= s.end()) return false;
-  const int64_t frac = (scaled % kNsPerSecond) * 65536 / kNsPerSecond;
+  const int64_t frac = (scaled % pc::kNsPerSecond) * 65536 / pc::kNsPerSecond;
   const int16_t* a = &s.frames[2 * static_cast<size_t>(index - s.dropped)];
   const bool has_next = index + 1 < s.end();
   const int32_t next_left = has_next ? a[2] : a[0];
@@ -63,7 +59,7 @@ bool StereoResampler::sample_at(const Segment& s, pc::time_ns t_ns, int32_t& lef
 void StereoResampler::mix_into(int64_t first, size_t count, std::vector<int32_t>& sum) {
   size_t seg = 0;
   const auto device_time = [&](int64_t n, const Segment& s) {
-    return n * kNsPerSecond / rate_hz_ - kNsPerSecond / s.rate_hz;
+    return n * pc::kNsPerSecond / rate_hz_ - pc::kNsPerSecond / s.rate_hz;
   };
   for (size_t i = 0; i < count && !segments_.empty(); ++i) {
     const int64_t n = first + static_cast<int64_t>(i);
@@ -84,7 +80,7 @@ void StereoResampler::mix_into(int64_t first, size_t count, std::vector<int32_t>
   Segment& s = segments_.front();
   const pc::time_ns next = device_time(first + static_cast<int64_t>(count), s);
   if (next > s.start_ns) {
-    const int64_t needed = std::min((next - s.start_ns) * s.rate_hz / kNsPerSecond, s.end());
+    const int64_t needed = std::min((next - s.start_ns) * s.rate_hz / pc::kNsPerSecond, s.end());
     if (needed > s.dropped) {
       s.frames.erase(s.frames.begin(),
                      s.frames.begin() + static_cast<std::ptrdiff_t>(2 * (needed - s.dropped)));
@@ -116,7 +112,7 @@ void SpeakerMix::drain(pc::time_ns now_ns, std::vector<int16_t>& stereo) {
   }
   if (sources_.empty()) {
     // No device: silence at the same pace, so captures keep their length.
-    const int64_t target = now_ns * rate_hz_ / 1'000'000'000;
+    const int64_t target = now_ns * rate_hz_ / pc::kNsPerSecond;
     if (target > silent_samples_) sum_.assign(static_cast<size_t>(target - silent_samples_), 0);
     silent_samples_ = std::max(silent_samples_, target);
   }
@@ -132,7 +128,7 @@ void SpeakerMix::drain(pc::time_ns now_ns, std::vector<int16_t>& stereo) {
 }
 
 void SpeakerMix::drain_stereo(pc::time_ns now_ns, std::vector<int16_t>& stereo) {
-  const int64_t target = now_ns * rate_hz_ / 1'000'000'000;
+  const int64_t target = now_ns * rate_hz_ / pc::kNsPerSecond;
   const size_t count =
       std::max(sum_.size(), static_cast<size_t>(std::max<int64_t>(target - stereo_done_, 0)));
   stereo_sum_.assign(2 * count, 0);

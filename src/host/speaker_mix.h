@@ -29,7 +29,7 @@ class BoxResampler {
   int64_t samples_done() const { return sample_index_; }
 
  private:
-  static constexpr int64_t kUnitsPerSample = 1'000'000'000;  // time in ns * rate_hz
+  static constexpr int64_t kUnitsPerSample = pc::kNsPerSecond;  // time in ns * rate_hz
   int64_t rate_hz_;
   uint8_t level_;
   int64_t sample_index_ = 0;  // the sample being integrated

@@ -17,7 +17,7 @@ namespace irvplay {
 
 namespace {
 
-constexpr int64_t kLongestMeasured_ns = 3600LL * 1'000'000'000;
+constexpr int64_t kLongestMeasured_ns = 3600 * pc::kNsPerSecond;
 
 // Text of a fixed field: up to the first zero byte, control characters as '.', bytes
 // that are not UTF-8 as escapes (\xff).

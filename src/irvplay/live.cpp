@@ -37,7 +37,7 @@ constexpr int kStepsBetweenLooks = 8;
 // When the queue has run dry at the end, the device still plays its last block.
 constexpr int kLastBlock_ms = 60;
 // The progress line shows the song's length when it ends within this time.
-constexpr int64_t kLongestMeasured_ns = 15LL * 60 * 1'000'000'000;
+constexpr int64_t kLongestMeasured_ns = 15 * 60 * pc::kNsPerSecond;
 constexpr const char* kClearToEndOfLine = "\x1b[K";
 
 // The progress line on standard error, written only when something on it changed.
@@ -48,7 +48,7 @@ class ProgressOut {
 
   void show(const RowEvent* row, int64_t elapsed_ns) {
     if (!shown_ || row == nullptr) return;
-    const int64_t elapsed_s = std::max<int64_t>(elapsed_ns, 0) / 1'000'000'000;
+    const int64_t elapsed_s = std::max<int64_t>(elapsed_ns, 0) / pc::kNsPerSecond;
     const auto now = std::make_tuple(row->order, row->pattern, row->row, elapsed_s);
     if (drawn_ && now == last_) return;
     last_ = now;

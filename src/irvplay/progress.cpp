@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/device.h"
+
 namespace irvplay {
 
 namespace {
@@ -29,7 +31,7 @@ std::string first_columns(const std::string& text, size_t columns) {
 }  // namespace
 
 std::string format_clock(int64_t ns) {
-  const int64_t s = ns < 0 ? 0 : ns / 1'000'000'000;
+  const int64_t s = ns < 0 ? 0 : ns / pc::kNsPerSecond;
   char text[32];
   if (s >= 3600) {
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),

@@ -220,19 +220,20 @@ class CardFrames {
     for (const pc::StereoStream& stream : card.take_streams()) {
       if (stream.start_ns > next_ns_) {
         // Silence since the last frame written.
-        const int64_t gap = (std::min(stream.start_ns, until_ns) - next_ns_) * rate_hz_ / kNs;
+        const int64_t gap =
+            (std::min(stream.start_ns, until_ns) - next_ns_) * rate_hz_ / pc::kNsPerSecond;
         out_.resize(out_.size() + 2 * static_cast<size_t>(std::max<int64_t>(gap, 0)), 0);
       }
       // The frames from the first not yet written (before the first tick, or already
       // written) to the last whose period is over by the end: a frame is the card's
       // sound over its period.
       const auto frame_time = [&](size_t i) {
-        return stream.start_ns + static_cast<pc::time_ns>(i) * kNs / stream.rate_hz;
+        return stream.start_ns + static_cast<pc::time_ns>(i) * pc::kNsPerSecond / stream.rate_hz;
       };
       const size_t first =
           first_failing(0, stream.frames(), [&](size_t i) { return frame_time(i) < next_ns_; });
       const size_t last = first_failing(first, stream.frames(), [&](size_t i) {
-        return frame_time(i) + kNs / stream.rate_hz <= until_ns;
+        return frame_time(i) + pc::kNsPerSecond / stream.rate_hz <= until_ns;
       });
       out_.insert(out_.end(), stream.samples.begin() + static_cast<ptrdiff_t>(2 * first),
                   stream.samples.begin() + static_cast<ptrdiff_t>(2 * last));
@@ -242,7 +243,6 @@ class CardFrames {
   }
 
  private:
-  static constexpr int64_t kNs = 1'000'000'000;
   pc::time_ns next_ns_;  // the time the next frame written stands for
   int64_t rate_hz_;
   std::vector<int16_t> out_;

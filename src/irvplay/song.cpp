@@ -26,7 +26,7 @@ namespace {
 
 // A song that does not come round (a pass longer than this, or one that never ends)
 // stops after this long without --seconds.
-constexpr int64_t kLongestPlay_ns = 3600LL * 1'000'000'000;
+constexpr int64_t kLongestPlay_ns = 3600 * pc::kNsPerSecond;
 constexpr int64_t kMeasureStep_ns = 10'000'000;
 constexpr int64_t kSeekStep_ns = 1'000'000;
 

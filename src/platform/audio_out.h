@@ -35,7 +35,7 @@ struct StereoStream {
   std::vector<int16_t> samples;  // interleaved left, right
   size_t frames() const { return samples.size() / 2; }
   time_ns end_ns() const {
-    return start_ns + static_cast<time_ns>(frames()) * 1'000'000'000 / rate_hz;
+    return start_ns + static_cast<time_ns>(frames()) * kNsPerSecond / rate_hz;
   }
 };
 

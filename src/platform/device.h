@@ -11,6 +11,7 @@
 namespace pc {
 
 using time_ns = int64_t;
+inline constexpr time_ns kNsPerSecond = 1'000'000'000;
 inline constexpr time_ns kNever = INT64_MAX;
 
 struct AudioSource;

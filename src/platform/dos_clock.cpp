@@ -10,17 +10,17 @@
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
 #include "platform/machine.h"
+#include "platform/pit.h"
 
 namespace pc {
 
 namespace {
 
-constexpr int64_t kPitInputHz = 1193182;
 constexpr int64_t kTickDivisor = 65536;
 constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
 constexpr int64_t kSecondsPerDay = 24LL * 60 * 60;
-// One tick is kTickDivisor * 100 / kPitInputHz hundredths; time is counted in
-// 1/kPitInputHz hundredths so that the conversion is exact.
+// One tick is kTickDivisor * 100 / kPitClock_hz hundredths; time is counted in
+// 1/kPitClock_hz hundredths so that the conversion is exact.
 constexpr int64_t kTickInHundredthsScaled = kTickDivisor * 100;
 
 constexpr int kFixedYear = 1996, kFixedMonth = 6, kFixedDay = 1, kFixedHour = 12;
@@ -90,13 +90,13 @@ void catch_up_midnight() {
 }
 
 void set_time_of_day(int64_t hundredths) {
-  const int64_t scaled = hundredths * kPitInputHz;
+  const int64_t scaled = hundredths * kPitClock_hz;
   set_bios_tick_count(static_cast<uint32_t>(scaled / kTickInHundredthsScaled));
   g_clock.tick_phase = scaled % kTickInHundredthsScaled;
 }
 
 int64_t rtc_seconds_now() {
-  return g_clock.rtc_start_seconds + now_ns() / 1'000'000'000;
+  return g_clock.rtc_start_seconds + now_ns() / kNsPerSecond;
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ DosTime dos_get_time() {
   catch_up_midnight();
   const int64_t scaled =
       static_cast<int64_t>(bios_tick_count()) * kTickInHundredthsScaled + g_clock.tick_phase;
-  int64_t hundredths = scaled / kPitInputHz;
+  int64_t hundredths = scaled / kPitClock_hz;
   if (hundredths >= kHundredthsPerDay) hundredths = kHundredthsPerDay - 1;
   return {static_cast<uint8_t>(hundredths / 360000), static_cast<uint8_t>(hundredths / 6000 % 60),
           static_cast<uint8_t>(hundredths / 100 % 60), static_cast<uint8_t>(hundredths % 100)};

@@ -20,7 +20,6 @@ namespace {
 using namespace gus;
 
 __extension__ using i128 = __int128;
-constexpr int64_t kNsPerSecond = 1'000'000'000;
 
 // Output rate by active-voice count 14..32: one voice is served every 1.6197 us.
 constexpr std::array<int, kVoiceCount - kMinActiveVoices + 1> kOutputRate_hz = {

@@ -54,7 +54,6 @@ class Pit final : public Device {
   }
 
  private:
-  static constexpr int64_t kNsPerSecond = 1'000'000'000;
   static constexpr int64_t kSafeTicks = INT64_MAX / kNsPerSecond;  // about 2.5 hours of ticks
   static time_ns time_of_far_tick(int64_t tick);
 

@@ -28,22 +28,22 @@ constexpr uint8_t kVersionMajor = 2, kVersionMinor = 1;
 // Argument bytes of the commands the DSP knows; the others take none.
 int argument_count(uint8_t command) {
   switch (command) {
-    case 0x10:
-    case 0x40:
-    case 0xE0:
-    case 0xE2:
-    case 0xE4:
+    case kCmdDirectDac:
+    case 0x40:  // time constant
+    case kCmdIdentify:
+    case 0xE2:  // DMA identification
+    case kCmdWriteTest:
       return 1;
-    case 0x14:
-    case 0x16:
-    case 0x17:
-    case 0x24:
-    case 0x48:
-    case 0x74:
-    case 0x75:
-    case 0x76:
-    case 0x77:
-    case 0x80:
+    case 0x14:  // 8-bit DMA output, length - 1
+    case 0x16:  // 2-bit ADPCM output
+    case 0x17:  // the same with a reference byte
+    case 0x24:  // 8-bit DMA input
+    case 0x48:  // block size
+    case 0x74:  // 4-bit ADPCM output
+    case 0x75:  // the same with a reference byte
+    case 0x76:  // 2.6-bit ADPCM output
+    case 0x77:  // the same with a reference byte
+    case 0x80:  // silence block
       return 2;
     default:
       return 0;

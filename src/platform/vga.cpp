@@ -17,7 +17,7 @@ uint64_t g_picture_changes = 0;
 
 namespace {
 
-constexpr int64_t kNsPerSecondMilli = 1'000'000'000'000;  // ns per second, times 1000
+constexpr int64_t kNsPerSecondMilli = kNsPerSecond * 1000;  // ns per second, times 1000
 constexpr uint8_t kDisplayDisabledBit = 0x01;
 
 // floor(a * b / c) for a >= 0 without overflow for the magnitudes used here.

@@ -3,15 +3,13 @@
 #include "platform/machine.h"
 #include "player/player_state.h"
 #include "sound/gus_driver.h"
+#include "sound/pic_ports.h"
 #include "sound/timer_control.h"
 
 namespace sound {
 
 namespace {
 
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint8_t kEndOfInterrupt = 0x20;
-constexpr uint32_t kTimerClock_hz = 1193182;
 constexpr uint8_t kSlowestDirectTempo = 48;  // 19 Hz: the timer count still fits
 constexpr uint16_t kSlowTempoInterrupts = 2;
 constexpr uint32_t kTempoAtFiftyHz = 125;

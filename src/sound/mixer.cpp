@@ -4,14 +4,12 @@
 #include "player/player_state.h"
 #include "player/sequencer.h"
 #include "sound/dsp.h"
+#include "sound/pic_ports.h"
 #include "sound/sound_state.h"
 
 namespace sound {
 
 namespace {
-
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint8_t kEndOfInterrupt = 0x20;
 
 // Mixes channel `ch` into `sum` and advances it. A position at or past endPos (a sample
 // offset, the loop start of a sample that tone portamento switched to) is mixed once

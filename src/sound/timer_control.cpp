@@ -6,10 +6,7 @@
 namespace sound {
 
 namespace {
-constexpr uint16_t kTimerData = 0x40;
-constexpr uint16_t kTimerCommand = 0x43;
 constexpr uint8_t kLatchChannel0 = 0x00;
-constexpr uint32_t kTimerClock_hz = 1193182;
 }  // namespace
 
 void SetTimerRate(uint16_t rate) {

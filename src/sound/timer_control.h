@@ -6,10 +6,15 @@
 
 namespace sound {
 
-// Timer channel 0 at 1193182 / rate Hz (the count takes effect at the end of the
+// The timer's input clock, and the ports of its channel 0 and of its commands.
+inline constexpr uint32_t kTimerClock_hz = 1193182;
+inline constexpr uint16_t kTimerData = 0x40;
+inline constexpr uint16_t kTimerCommand = 0x43;
+
+// Timer channel 0 at kTimerClock_hz / rate Hz (the count takes effect at the end of the
 // running period; the counting mode stays as the BIOS set it).
 void SetTimerRate(uint16_t rate);
-// The same with the count itself (1193182 / count Hz).
+// The same with the count itself (kTimerClock_hz / count Hz).
 void SetTimerDivisor(uint16_t divisor);
 // Back to the standard 18.2 Hz.
 void RestoreTimerRate();

@@ -4,6 +4,8 @@
 # and after a change that must keep behaviour and compare the two listings.
 #
 #   tools/check/golden_runs.sh BUILD_DIR [MODULE_DIR] > listing.txt
+# The key scripts hold a literal $ (the port typed at the setup screen).
+# shellcheck disable=SC2016
 set -euo pipefail
 build=${1:?usage: golden_runs.sh BUILD_DIR [MODULE_DIR]}
 mods=${2:-}
@@ -19,9 +21,9 @@ run_demo() {
   echo "$name trace  $(md5sum < "$work/$name/trace.txt" | cut -d' ' -f1)"
   echo "$name stdout $(md5sum < "$work/$name/stdout.txt" | cut -d' ' -f1)"
   echo "$name wav    $(md5sum < "$work/$name/out.wav" | cut -d' ' -f1)"
-  echo "$name frames $(ls "$work/$name/frames" | wc -l) \
-$(cd "$work/$name/frames" && cat $(ls) | md5sum | cut -d' ' -f1)"
-  rm -rf "$work/$name"
+  local frames=("$work/$name/frames"/*)
+  echo "$name frames ${#frames[@]} $(cat "${frames[@]}" | md5sum | cut -d' ' -f1)"
+  rm -rf "${work:?}/$name"
 }
 
 run_demo sb '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter> @150 <Alt219>' 175

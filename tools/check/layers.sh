@@ -15,8 +15,14 @@ declare -A allowed=(
   [sound]="sound player platform"
   [effects]="effects vga player platform"
   [driver]="driver effects sound vga player platform"
-  [host]="host driver platform"
+  [host]="host platform"
   [irvplay]="irvplay host sound player platform"
+)
+
+# The programs' entry points start the demo: they alone of their layer include driver.
+declare -A entry_points=(
+  [host/ironvalve_main.cpp]="driver"
+  [host/web/web_main.cpp]="driver"
 )
 
 status=0
@@ -28,7 +34,7 @@ for layer in *; do
     continue
   fi
   while IFS=: read -r file line target; do
-    if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
+    if [[ " ${allowed[$layer]} ${entry_points[$file]:-} " != *" $target "* ]]; then
       echo "src/$file:$line: $layer includes $target" >&2
       status=1
     fi

@@ -210,7 +210,9 @@ void Capture::reap_chapter_writers(bool wait) {
 }
 
 void Capture::abandon() {
-  frames_.finish();  // frames being written when the run stopped do not take their names
+  // Frames being written when the run stopped do not take their names; the run is
+  // failing already, so what failed among them adds nothing.
+  static_cast<void>(frames_.finish());
   video_.abandon();
   video_metadata_.reset();
   chapter_writers_.clear();

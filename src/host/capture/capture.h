@@ -27,7 +27,7 @@ class Capture {
 
   // Creates the output files and folders and starts ffmpeg for --video; "" when all
   // is well, else the message.
-  std::string open();
+  [[nodiscard]] std::string open();
   // After the machine's reset: frame 0 (the screen the program starts from).
   void start();
   // At every retrace: frame `index` and the sound up to now. The new samples (48 kHz
@@ -59,8 +59,8 @@ class Capture {
 
   // Video recording started or stopped while running (the window's hot key). Its
   // chapters are put in once it is finished.
-  std::string start_video(const std::string& path);
-  std::string stop_video();
+  [[nodiscard]] std::string start_video(const std::string& path);
+  [[nodiscard]] std::string stop_video();
   bool recording() const { return video_.is_open(); }
 
   // An output failed: the run should end now (finish() says what failed).
@@ -70,7 +70,7 @@ class Capture {
 
   // After the program ended: the last sound, files closed and given their names. ""
   // or what failed. After a stop signal nothing takes its name.
-  std::string finish();
+  [[nodiscard]] std::string finish();
   // Drops every output being written; the targets are left as they were.
   void abandon();
 

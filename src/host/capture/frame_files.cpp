@@ -30,7 +30,8 @@ FrameFiles::FrameFiles(unsigned threads) : thread_count_(threads) {
 }
 
 FrameFiles::~FrameFiles() {
-  finish();
+  // Whoever cared for the outcome asked finish() already; here only the workers end.
+  static_cast<void>(finish());
 }
 
 void FrameFiles::add(const std::string& path, int width, int height,

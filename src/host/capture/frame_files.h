@@ -34,7 +34,7 @@ class FrameFiles {
   bool failed() const { return failed_.load(std::memory_order_relaxed); }
   // Waits until every queued frame is written or dropped and ends the workers; "" when
   // all were written, else what failed first.
-  std::string finish();
+  [[nodiscard]] std::string finish();
 
  private:
   struct Picture;

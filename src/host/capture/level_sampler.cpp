@@ -11,15 +11,15 @@ uint32_t timer_rate_hz(uint32_t period_ticks) {
 
 LevelSampler::LevelSampler(pc::time_ns first_ns, uint32_t period_ticks, uint8_t level)
     : first_ns_(first_ns), period_ticks_(period_ticks), level_(level), next_ns_(sample_time(0)) {
-  next_rest_ = static_cast<int64_t>(period_ticks_) * 1'000'000'000 % (2 * pc::kPitClock_hz);
+  next_rest_ = static_cast<int64_t>(period_ticks_) * pc::kNsPerSecond % (2 * pc::kPitClock_hz);
 }
 
 pc::time_ns LevelSampler::sample_time(int64_t k) const {
   // first + (k + 1/2) * period / clock seconds, in integers that cannot overflow.
   const int64_t half_ticks = (2 * k + 1) * static_cast<int64_t>(period_ticks_);
   const int64_t half_clock = 2 * pc::kPitClock_hz;
-  return first_ns_ + half_ticks / half_clock * 1'000'000'000 +
-         half_ticks % half_clock * 1'000'000'000 / half_clock;
+  return first_ns_ + half_ticks / half_clock * pc::kNsPerSecond +
+         half_ticks % half_clock * pc::kNsPerSecond / half_clock;
 }
 
 void LevelSampler::take(pc::AudioSource& source, pc::time_ns until_ns, std::vector<uint8_t>& out) {
@@ -31,7 +31,7 @@ void LevelSampler::take(pc::AudioSource& source, pc::time_ns until_ns, std::vect
   source.events.clear();
   // From one reading time to the next: period / clock seconds, kept exact.
   const int64_t half_clock = 2 * pc::kPitClock_hz;
-  const int64_t period_scaled = 2 * static_cast<int64_t>(period_ticks_) * 1'000'000'000;
+  const int64_t period_scaled = 2 * static_cast<int64_t>(period_ticks_) * pc::kNsPerSecond;
   const int64_t period_ns = period_scaled / half_clock;
   const int64_t period_rest = period_scaled % half_clock;
   while (next_ns_ < until_ns) {

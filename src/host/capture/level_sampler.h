@@ -41,7 +41,7 @@ uint32_t timer_rate_hz(uint32_t period_ticks);
 // The levels as an 8-bit unsigned mono WAV file at the rate of a timer counting
 // period_ticks; a file of that name is replaced only when `replace` (--force). False
 // when it cannot be written.
-bool write_levels_wav(const std::string& path, uint32_t period_ticks,
-                      const std::vector<uint8_t>& levels, bool replace = false);
+[[nodiscard]] bool write_levels_wav(const std::string& path, uint32_t period_ticks,
+                                    const std::vector<uint8_t>& levels, bool replace = false);
 
 }  // namespace host

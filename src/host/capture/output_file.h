@@ -49,12 +49,13 @@ class OutputFile {
   // Opens `target` for writing; `what` names it in messages ("WAV file"), `replace`
   // lets it replace a regular file (--force). "" or why not. A FIFO is waited on until
   // it has a reader (or a stop signal comes).
-  std::string open(const std::string& what, const std::string& target, bool replace);
+  [[nodiscard]] std::string open(const std::string& what, const std::string& target, bool replace);
   // The same for standard output (1) or error (2).
-  std::string open_standard(const std::string& what, int fd);
+  [[nodiscard]] std::string open_standard(const std::string& what, int fd);
   // For a writer that opens the file itself (ffmpeg): decides where the bytes go,
   // path(), and creates nothing. "" or why not.
-  std::string prepare(const std::string& what, const std::string& target, bool replace);
+  [[nodiscard]] std::string prepare(const std::string& what, const std::string& target,
+                                    bool replace);
 
   std::FILE* file() const { return file_; }
   // Where the bytes go: the temporary file, or the target itself.
@@ -76,15 +77,15 @@ class OutputFile {
   // Closes the file and, when every write went well, gives the temporary file the
   // target's name. "" or why not; on failure (and after a stop signal) nothing is left
   // behind and the target is as it was.
-  std::string close();
+  [[nodiscard]] std::string close();
   // Closes and removes what was written; the target is left as it was.
   void discard();
   bool is_open() const { return open_; }
 
  private:
-  std::string start(const std::string& what, const std::string& target, bool replace);
+  [[nodiscard]] std::string start(const std::string& what, const std::string& target, bool replace);
   // Takes the descriptor open() or open_standard() made (-1: failed, errno says why).
-  std::string take(int fd);
+  [[nodiscard]] std::string take(int fd);
   void fail_with_errno(int error_number);
 
   std::string label_;   // "WAV file 'x.wav'", for messages
@@ -102,8 +103,8 @@ class OutputFile {
 
 // Writes `text` as the whole of output `target` (OutputFile's rules; `what` names it in
 // messages). "" or why not.
-std::string write_whole_file(const std::string& what, const std::string& target,
-                             const std::string& text, bool replace);
+[[nodiscard]] std::string write_whole_file(const std::string& what, const std::string& target,
+                                           const std::string& text, bool replace);
 
 // Removes `temp` quietly.
 void discard_output(const std::string& temp);
@@ -132,9 +133,9 @@ void unlink_tracked_temp_files();
 // and force is false, or it is one of `inputs` (files) or lies in one of `input_dirs`.
 // A stream (a terminal, /dev/null, a FIFO) is never refused for existing. `what` names
 // the output ("WAV file").
-std::string output_refusal(const std::string& what, const std::string& target, bool force,
-                           const std::vector<std::string>& inputs,
-                           const std::vector<std::string>& input_dirs = {});
+[[nodiscard]] std::string output_refusal(const std::string& what, const std::string& target,
+                                         bool force, const std::vector<std::string>& inputs,
+                                         const std::vector<std::string>& input_dirs = {});
 
 // One output of a run, for output_clash: an option and its file; "-" stands for the
 // standard stream `standard_fd`.
@@ -146,8 +147,8 @@ struct NamedOutput {
 // Two outputs of one run that would write the same file (however it is spelt, or
 // through links), or "" when there are none. `frames_dir` (or "") holds the
 // frame-NNNNNN.png files.
-std::string output_clash(const std::vector<NamedOutput>& outputs,
-                         const std::string& frames_dir = {});
+[[nodiscard]] std::string output_clash(const std::vector<NamedOutput>& outputs,
+                                       const std::string& frames_dir = {});
 
 // `stem` + ext if free, else stem-2 + ext, stem-3 + ext, ...
 std::string free_name(const std::string& stem, const std::string& ext);

@@ -17,10 +17,10 @@ class TraceSink {
 
   // "" writes nothing; "-" standard error. "" or why it cannot be written; an existing
   // file is replaced only when `replace` (--force).
-  std::string open(const std::string& path, bool replace = false);
+  [[nodiscard]] std::string open(const std::string& path, bool replace = false);
   void write(const std::string& line);
   // "" or what failed (then no file is left behind).
-  std::string close();
+  [[nodiscard]] std::string close();
   // Removes the file being written.
   void abandon();
   bool failed() const { return out_.failed(); }

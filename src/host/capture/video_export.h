@@ -41,9 +41,9 @@ class VideoExport {
   // Starts ffmpeg; "" when it runs, else the message. A file of that name is replaced
   // only when `replace` (--force). `chapters_path`: ffmpeg's metadata file with the
   // video's chapters, or "".
-  std::string open(const std::string& path, int audio_rate_hz, int width = kVideoWidth,
-                   int height = kVideoHeight, bool replace = false,
-                   const std::string& chapters_path = "");
+  [[nodiscard]] std::string open(const std::string& path, int audio_rate_hz,
+                                 int width = kVideoWidth, int height = kVideoHeight,
+                                 bool replace = false, const std::string& chapters_path = "");
   bool is_open() const { return pid_ > 0; }
   // One frame at its native size, scaled to the video's size.
   void add_frame(const uint8_t* rgb, int width, int height);
@@ -52,7 +52,7 @@ class VideoExport {
   // Ends the streams and waits for ffmpeg; "" when the file was written, else the
   // message with ffmpeg's own last line. After a stop signal, or when ffmpeg failed,
   // nothing is left behind.
-  std::string close();
+  [[nodiscard]] std::string close();
   // Ends ffmpeg at once and removes what it wrote.
   void abandon();
   // ffmpeg failed or stopped reading: nothing more is sent and close() reports it.

@@ -28,15 +28,15 @@ class WavWriter {
 
   // False (the file not opened; error() says why) when it cannot be written. A file of
   // that name is replaced at close only when `replace` (--force).
-  bool open(const std::string& path, int rate_hz, int channels, SampleWidth width,
-            bool replace = false);
+  [[nodiscard]] bool open(const std::string& path, int rate_hz, int channels, SampleWidth width,
+                          bool replace = false);
   // Interleaved samples, a whole number of frames, of the file's width (a write of
   // the other width fails).
   void write(const std::vector<int16_t>& samples);
   void write(const std::vector<uint8_t>& samples);
   // Fills in the sizes (and pads odd data to a whole word) and gives the file its
   // name; false (and nothing left behind) when any write failed.
-  bool close();
+  [[nodiscard]] bool close();
   // Removes what was written; the target is left as it was.
   void abandon();
   // A write has failed already.
@@ -72,7 +72,7 @@ class WavWriter {
 
 // Why `seconds` of sound in this format cannot go to the WAV file `path`, or "": a
 // file holds at most kMaxWavDataBytes (a stream has no such limit).
-std::string wav_length_refusal(const std::string& path, double seconds, int rate_hz, int channels,
-                               SampleWidth width);
+[[nodiscard]] std::string wav_length_refusal(const std::string& path, double seconds, int rate_hz,
+                                             int channels, SampleWidth width);
 
 }  // namespace host

@@ -21,7 +21,7 @@ class SdlAudio {
 
   // Opens the default device; "" when it plays, else why not. The audio library's own
   // diagnostics are kept off standard error meanwhile.
-  std::string open(int source_rate_hz);
+  [[nodiscard]] std::string open(int source_rate_hz);
   bool is_open() const { return device_ != 0; }
   // Adds interleaved stereo samples at the source rate to the queue; starts playing
   // once 30 ms are queued. Counts an underrun when the queue had run dry.
