@@ -66,7 +66,6 @@ void Machine::reset(const MachineConfig& config, DeviceList devices) {
   idle_mark_ns_ = -1;
   if_flag_ = true;
   interrupt_depth_ = 0;
-  in_events_ = false;
   vectors_.fill(nullptr);
   port_log_.clear();
   log_ports_ = config.port_log;

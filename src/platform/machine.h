@@ -185,7 +185,6 @@ class Machine {
   time_ns armed_next_event_ns_ = kNever;  // the real next event while armed
   bool if_flag_ = true;
   int interrupt_depth_ = 0;
-  bool in_events_ = false;
   std::array<InterruptHandler, 256> vectors_{};
   std::array<Device*, 65536> ports_{};
   DeviceList devices_;
