@@ -1,3 +1,4 @@
+// Palette band rotation: steps each way, and a whole pass's return and its time.
 #include <array>
 #include <cstring>
 

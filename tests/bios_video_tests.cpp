@@ -1,3 +1,4 @@
+// The BIOS video services: graphics and text mode sets, and the cursor position.
 #include <string>
 
 #include "machine_fixture.h"

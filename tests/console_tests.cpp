@@ -1,3 +1,5 @@
+// The console: the boot screen, colours, writes, wrapping and scrolling, GotoXY, and reading
+// lines and numbers.
 #include <string>
 #include <string_view>
 

@@ -1,3 +1,4 @@
+// Code page 437 to UTF-8 and back, and the ROM font's glyphs for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

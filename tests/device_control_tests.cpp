@@ -1,3 +1,5 @@
+// Opening the output devices, starting, pausing and stopping the music on the Sound Blaster,
+// the step table and the clock's BCD digits.
 #include <algorithm>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// DOS files (names, reads, seeks, failures, links, limits), text lines, and the DOS and
+// real-time clocks.
 #include <fcntl.h>
 #include <unistd.h>
 

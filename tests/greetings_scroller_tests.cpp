@@ -1,3 +1,5 @@
+// The greetings: reading the text file, the scroll through the unchained picture, the grey
+// pulse and the key that ends it.
 #include <string>
 #include <vector>
 

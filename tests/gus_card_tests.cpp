@@ -1,3 +1,5 @@
+// The wavetable card as a device: DRAM, voice registers, the voice engine's walk,
+// interpolation, volume and pan, the voice count and the streams it sends.
 #include <cmath>
 #include <cstdlib>
 #include <vector>

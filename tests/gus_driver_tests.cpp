@@ -1,3 +1,5 @@
+// The player's UltraSound driver: detection, the sample upload, the voices a note and a tick
+// program, tempo, pause and resume.
 #include <gtest/gtest.h>
 
 #include <algorithm>

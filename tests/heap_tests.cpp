@@ -1,3 +1,4 @@
+// The heap: first fit, coalescing, rounding, exhaustion, zeroed blocks and the default size.
 #include <cstring>
 
 #include "machine_fixture.h"

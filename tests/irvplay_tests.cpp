@@ -1,3 +1,5 @@
+// irvplay run in-process: its command line, refused modules, the WAV renders on each device,
+// long and huge songs, and --version and --info.
 #include <fcntl.h>
 #include <unistd.h>
 

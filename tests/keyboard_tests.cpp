@@ -1,3 +1,4 @@
+// The BIOS keyboard buffer, named and extended keys, Alt codes, and waiting for keys.
 #include <string>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// The software mixer: output bytes, sample positions, loops and ends, the tick's place, and
+// the handlers' port writes.
 #include <array>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// The period table and the module loader: layouts, sample headers, cells, pattern counts and
+// refusals.
 #include <algorithm>
 #include <cstring>
 

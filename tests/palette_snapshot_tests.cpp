@@ -1,3 +1,4 @@
+// The palette snapshot's rotation, and the rectangle and block fills.
 #include <array>
 #include <vector>
 

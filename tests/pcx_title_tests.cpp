@@ -1,3 +1,4 @@
+// The PCX decoder, and the title font scene: the font file, glyph cells, frames and its end.
 #include <cstring>
 #include <string>
 #include <vector>

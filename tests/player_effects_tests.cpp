@@ -1,3 +1,4 @@
+// The pattern effects, one behaviour at a time, through the sequencer.
 #include <utility>
 #include <vector>
 

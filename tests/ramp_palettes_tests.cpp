@@ -1,3 +1,4 @@
+// The grey and blue palette ramps and their cycling.
 #include "effects/ramp_palettes.h"
 #include "effects_fixture.h"
 

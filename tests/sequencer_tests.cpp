@@ -1,3 +1,4 @@
+// The sequencer: the start state, orders and rows, speed, notes, samples and volumes.
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,3 +1,5 @@
+// The sine scroller: its wave table, the ROM font, the glyphs, the palette cycle, its frames
+// and its end.
 #include <cmath>
 #include <string>
 #include <vector>

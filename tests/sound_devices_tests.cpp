@@ -1,3 +1,5 @@
+// The Sound Blaster's DSP and the port DAC as devices: reset, busy writes, levels, versions
+// and an absent card.
 #include <vector>
 
 #include "machine_fixture.h"

@@ -1,3 +1,4 @@
+// The starfield: its sine tables, the turn, the stars' greys and depths, and its frames.
 #include <cmath>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// The unchained mode: its switch, planar pixels, the display start, and the text lines.
 #include <cstring>
 #include <tuple>
 #include <vector>

@@ -1,3 +1,5 @@
+// The VGA services: mode switches, the DAC, retrace waits, pixels, buffers, palette blocks and
+// fades.
 #include <array>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// The VGA card: the DAC, chained and unchained memory, the retrace, the register files, text
+// rendering and the picture stamp.
 #include <array>
 #include <vector>
 
