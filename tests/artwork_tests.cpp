@@ -240,6 +240,7 @@ TEST(Artwork, FontGlyphCellsHoldColourfulGlyphs) {
   for (size_t i = 0; i < first.size(); ++i) cells.push_back({first[i], static_cast<int>(i) + 1, 1});
   for (char c = 'A'; c <= 'Z'; ++c) cells.push_back({c, c - 'A' + 1, 2});
   for (const Cell& cell : cells) {
+    SCOPED_TRACE(testing::Message() << "glyph '" << cell.ch << "'");
     std::set<uint8_t> colours;
     int inked = 0;
     for (int y = 0; y < 8; ++y)
@@ -368,8 +369,10 @@ TEST(Artwork, TuneIsAFourChannelModulePlayingPatternKAtOrderK) {
       if (effect != 0 || mod[at + 3] != 0)
         effects.insert(effect == 0xE ? 0xE0 | mod[at + 3] >> 4 : effect);
     }
-  for (int e : {0x0, 0x1, 0x3, 0x4, 0x9, 0xA, 0xC, 0xD, 0xF, 0xE9})
+  for (int e : {0x0, 0x1, 0x3, 0x4, 0x9, 0xA, 0xC, 0xD, 0xF, 0xE9}) {
+    SCOPED_TRACE(testing::Message() << "effect " << std::hex << e);
     EXPECT_TRUE(effects.count(e)) << "effect " << std::hex << e << " unused";
+  }
 }
 
 TEST(Artwork, OpenMptReadsTheTuneAsAFourChannelMkModule) {

@@ -1,3 +1,4 @@
+// Palette band rotation: steps each way, and a whole pass's return and its time.
 #include <array>
 #include <cstring>
 
@@ -32,6 +33,7 @@ TEST_F(BandRotationTest, ForwardStepsTurnTheBandAndLeaveTheRestStill) {
   } cases[] = {{1, 1}, {145, 0}, {256, 111}};
   int done = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.steps << " steps");
     for (; done < c.steps; ++done) effects::BandStepForward();
     for (int k = 0; k < 256; ++k) {
       const int from = k <= 144 ? (k + c.shift) % 145 : k;

@@ -1,3 +1,4 @@
+// The BIOS video services: graphics and text mode sets, and the cursor position.
 #include <string>
 
 #include "machine_fixture.h"
@@ -30,6 +31,7 @@ TEST_F(BiosVideoTest, GraphicsModeSetClearsPlanesLoadsDefaultDacAndTraces) {
                            {80, 45, 45, 63}, {104, 0, 0, 28},  {176, 0, 0, 16},  {247, 11, 12, 16},
                            {248, 0, 0, 0},   {255, 0, 0, 0}};
   for (const Entry& e : entries) {
+    SCOPED_TRACE(testing::Message() << "entry " << e.index);
     EXPECT_EQ(dac[e.index * 3], e.r) << e.index;
     EXPECT_EQ(dac[e.index * 3 + 1], e.g) << e.index;
     EXPECT_EQ(dac[e.index * 3 + 2], e.b) << e.index;
@@ -46,6 +48,7 @@ TEST_F(BiosVideoTest, TextModeSetsBlankTheScreenAndLoadTheTextPalette) {
     const char* trace;
   };
   for (const Case c : {Case{0x03, 80, "mode 3"}, Case{0x01, 40, "mode 1"}}) {
+    SCOPED_TRACE(c.trace);
     pc::text_vram_write(0, 'X');
     pc::text_vram_write(1, 0x4E);
     pc::bios_set_cursor(5, 7);

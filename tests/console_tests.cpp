@@ -1,3 +1,5 @@
+// The console: the boot screen, colours, writes, wrapping and scrolling, GotoXY, and reading
+// lines and numbers.
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,8 @@ TEST_F(ConsoleTest, ColoursFollowTheCrtRules) {
       {9, 7, 0x17},  {7, 0, 0x70},  {0, 0x8F, 0x8F}, {2, 31, 0xAF},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "background " << int(c.background) << ", foreground " << int(c.foreground));
     pc::con_text_background(c.background);
     pc::con_text_color(c.foreground);
     EXPECT_EQ(pc::con_text_attr(), c.attr) << int(c.background) << "/" << int(c.foreground);
@@ -153,6 +157,7 @@ TEST_F(ConsoleTest, NumberReaderAcceptsTheForms) {
       {"-$10\r", 65520},   {"2147483647\r", 65535}, {"-2147483648\r", 0}, {"0\r", 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
     type(c.typed);
     EXPECT_EQ(pc::con_read_word(), c.value) << c.typed;
     EXPECT_EQ(pc::keys_waiting(), 0) << c.typed;
@@ -171,6 +176,7 @@ TEST_F(ConsoleTest, MalformedNumbersEndTheProgramWithError106) {
   const char* const cases[] = {"abc\r", "2147483648\r", "-2147483649\r", "$\r", "-\r",
                                "12x\r", "$80000000\r",  "$G\r",          "1-\r"};
   for (const char* typed : cases) {
+    SCOPED_TRACE(testing::PrintToString(typed));
     pc::machine().reset({});
     type(typed);
     try {

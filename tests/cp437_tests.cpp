@@ -1,3 +1,4 @@
+// Code page 437 to UTF-8 and back, and the ROM font's glyphs for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +20,10 @@ TEST(Cp437Test, BytesBecomeUtf8) {
       {"\x7F\x80\xFF", "\u2302\u00C7\u00A0"},
       {"\xDB\xB0", "\u2588\u2591"},
   };
-  for (const Case& c : cases) EXPECT_EQ(pc::cp437_to_utf8(c.cp437), c.utf8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.cp437));
+    EXPECT_EQ(pc::cp437_to_utf8(c.cp437), c.utf8);
+  }
 }
 
 TEST(Cp437Test, UnicodeMapsBackToItsCode) {
@@ -39,9 +43,11 @@ TEST(RomFontTest, GlyphsFollowTheCodePage) {
     int rows;
   };
   for (const Font font : {Font{pc::fonts::kFont8x8, 8}, Font{pc::fonts::kFont8x16, 16}}) {
+    SCOPED_TRACE(testing::Message() << "8x" << font.rows << " font");
     EXPECT_TRUE(blank(font.data, font.rows));                   // code 0
     EXPECT_TRUE(blank(font.data + 32 * font.rows, font.rows));  // space
     for (const int code : {0x41, 0x7A, 0x01, 0x03, 0xB1, 0xC4, 0xE1}) {
+      SCOPED_TRACE(testing::Message() << "code " << std::hex << code);
       EXPECT_FALSE(blank(font.data + code * font.rows, font.rows)) << code;
     }
     const uint8_t* full = font.data + 219 * font.rows;

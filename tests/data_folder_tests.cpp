@@ -174,6 +174,7 @@ TEST_F(DataFolderTest, TheProgramFindsItsDataWhereverItIsRunFrom) {
   EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1) << none.err;
   for (const fs::path& folder :
        {elsewhere, root_ / "prefix/bin/data", root_ / "prefix/share/ironvalve"}) {
+    SCOPED_TRACE(folder.string());
     EXPECT_NE(none.err.find("'" + fs::absolute(folder).string() + "'"), std::string::npos)
         << none.err;
   }

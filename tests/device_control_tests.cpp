@@ -1,3 +1,5 @@
+// Opening the output devices, starting, pausing and stopping the music on the Sound Blaster,
+// the step table and the clock's BCD digits.
 #include <algorithm>
 #include <vector>
 
@@ -56,6 +58,7 @@ TEST(StepTableTest, EntriesAtTheMixingRate) {
       {8000, 428, 1, 2351},   {8000, 1, 443, 23232},
   };
   for (const auto& t : cases) {
+    SCOPED_TRACE(testing::Message() << t.rate << " Hz, period " << t.period);
     driver::ResetDemo();
     sound::state.MixRate = t.rate;
     sound::BuildStepTable();
@@ -66,7 +69,10 @@ TEST(StepTableTest, EntriesAtTheMixingRate) {
 
 TEST(FromBcdTest, PackedDigits) {
   const uint8_t cases[][2] = {{0x00, 0}, {0x09, 9}, {0x10, 10}, {0x19, 19}, {0x59, 59}, {0x99, 99}};
-  for (const auto& c : cases) EXPECT_EQ(sound::FromBcd(c[0]), c[1]) << int{c[0]};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "BCD " << std::hex << int{c[0]});
+    EXPECT_EQ(sound::FromBcd(c[0]), c[1]) << int{c[0]};
+  }
 }
 
 TEST_F(DeviceTest, OpenDeviceByKind) {

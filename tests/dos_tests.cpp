@@ -1,3 +1,5 @@
+// DOS files (names, reads, seeks, failures, links, limits), text lines, and the DOS and
+// real-time clocks.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,6 +69,7 @@ uint16_t end_code(auto&& action) {
 TEST_F(DosTest, NamesMatchWithoutRegardToCaseInsideTheFolderOnly) {
   add("Greeting.S", "hello");
   for (const char* name : {"greeting.s", "GREETING.S", "Greeting.S"}) {
+    SCOPED_TRACE(name);
     const pc::FileHandle h = pc::dos_open(name);
     ASSERT_NE(h, pc::kNoFile) << name;
     EXPECT_EQ(pc::dos_file_size(h), 5u);
@@ -74,6 +77,7 @@ TEST_F(DosTest, NamesMatchWithoutRegardToCaseInsideTheFolderOnly) {
   }
   for (const char* name : {"../outside.dat", "..\\outside.dat", "data/greeting.s", "C:greeting.s",
                            "", ".", "..", "greeting"}) {
+    SCOPED_TRACE(testing::PrintToString(name));
     EXPECT_EQ(pc::dos_open(name), pc::kNoFile) << name;
   }
   add("song..mod", "two dots");  // a name, not a way up
@@ -242,6 +246,7 @@ TEST_F(DosTest, TextLinesEndAtCarriageReturnAndCtrlZ) {
   };
   int index = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
     const std::string name = "t" + std::to_string(index++) + ".s";
     add(name, c.bytes);
     EXPECT_EQ(read_lines(name.c_str(), c.max_length), c.lines) << name;
@@ -305,6 +310,7 @@ TEST_F(DosTest, InvalidDatesAndTimesAreRefused) {
                             {2100, 1, 1, false},  {1996, 2, 29, true},  {1997, 2, 29, false},
                             {1996, 4, 31, false}, {1996, 13, 1, false}, {1996, 1, 0, false}};
   for (const DateCase& d : dates) {
+    SCOPED_TRACE(testing::Message() << d.year << "-" << int(d.month) << "-" << int(d.day));
     EXPECT_EQ(pc::dos_set_date(d.year, d.month, d.day), d.ok)
         << d.year << "-" << int(d.month) << "-" << int(d.day);
   }
@@ -314,7 +320,11 @@ TEST_F(DosTest, InvalidDatesAndTimesAreRefused) {
   };
   const TimeCase times[] = {{23, 59, 59, 99, true}, {24, 0, 0, 0, false},  {0, 60, 0, 0, false},
                             {0, 0, 60, 0, false},   {0, 0, 0, 100, false}, {0, 0, 0, 0, true}};
-  for (const TimeCase& t : times) EXPECT_EQ(pc::dos_set_time(t.h, t.m, t.s, t.hs), t.ok);
+  for (const TimeCase& t : times) {
+    SCOPED_TRACE(testing::Message()
+                 << int(t.h) << ":" << int(t.m) << ":" << int(t.s) << "." << int(t.hs));
+    EXPECT_EQ(pc::dos_set_time(t.h, t.m, t.s, t.hs), t.ok);
+  }
   // A refused date leaves the last one set.
   const pc::DosDate d = pc::dos_get_date();
   EXPECT_EQ(d.year, 1996);

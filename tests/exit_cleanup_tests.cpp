@@ -1,3 +1,4 @@
+// The Sound Blaster's exit routine: what it resets, when it gives up and what it gives back.
 #include <vector>
 
 #include "platform/pc.h"

@@ -1,3 +1,4 @@
+// The Esc check, the crash flash, the printer joke, the closing credits and the music's fade.
 #include <string>
 #include <vector>
 

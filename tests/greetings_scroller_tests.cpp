@@ -1,3 +1,5 @@
+// The greetings: reading the text file, the scroll through the unchained picture, the grey
+// pulse and the key that ends it.
 #include <string>
 #include <vector>
 
@@ -58,6 +60,7 @@ TEST_F(GreetingsTest, FileRulesForLinesAndTheirLengths) {
       {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     WriteText(c.text);
     pc::dos_close(effects::ReadGreetings());
     EXPECT_EQ(effects::greetingText.linesRead, c.entries.size()) << c.what;
@@ -161,9 +164,13 @@ TEST_F(GreetingsTest, GreyLevelPulsesBetween10And63OnEntries1To63) {
                {117, 11}, {169, 63}, {170, 62}, {222, 10}};
   int done = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "frame " << c.frame);
     Frames(c.frame - done);
     done = c.frame;
-    for (uint8_t k : {1, 10, 63}) EXPECT_EQ(Dac(k), (Rgb{c.level, c.level, c.level})) << c.frame;
+    for (uint8_t k : {1, 10, 63}) {
+      SCOPED_TRACE(testing::Message() << "entry " << int(k));
+      EXPECT_EQ(Dac(k), (Rgb{c.level, c.level, c.level})) << c.frame;
+    }
     EXPECT_EQ(Dac(0), black);
   }
   EXPECT_EQ(Dac(64), entry64);

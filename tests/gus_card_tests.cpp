@@ -1,3 +1,5 @@
+// The wavetable card as a device: DRAM, voice registers, the voice engine's walk,
+// interpolation, volume and pan, the voice count and the streams it sends.
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -130,6 +132,7 @@ TEST_F(GusCardTest, DramReadsBackWhatWasWrittenAndWrapsAtTwentyBits) {
       {0xF3ABC, 0xF3ABC, 0x55}, {0x1F3ABD, 0xF3ABD, 0x66},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "written at " << std::hex << c.written_at);
     poke(c.written_at, c.value);
     EXPECT_EQ(peek(c.lands_at), c.value) << std::hex << c.written_at;
     EXPECT_EQ(peek(c.written_at), c.value) << std::hex << c.written_at;
@@ -166,6 +169,7 @@ TEST_F(GusCardTest, VoiceRegistersReadBackAtTheirReadNumbers) {
   };
   select_voice(5);
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "register " << std::hex << int(c.reg));
     if (c.wide) {
       write16(c.reg, c.value);
       EXPECT_EQ(read16(kRegRead | c.reg), c.value) << int(c.reg);
@@ -414,6 +418,7 @@ TEST_F(GusVolumeTest, FollowsTheExponentMantissaLaw) {
   // gain(v) = (256 + m) * 2^e / 2^24 for v = e * 256 + m; the register holds v << 4.
   const int volumes[] = {0xFFF, 0xF00, 0xEB7, 0xE80, 0xD00, 0xAC3, 0x800, 0x400, 0x100, 0};
   for (int v : volumes) {
+    SCOPED_TRACE(testing::Message() << "volume " << std::hex << v);
     const double gain = (256.0 + (v & 0xFF)) * std::ldexp(1.0, v >> 8) / (1 << 24);
     const double expected = 127 * 256 * gain;
     EXPECT_NEAR(level_at(static_cast<uint16_t>(v << 4)), expected, 1.0) << std::hex << v;

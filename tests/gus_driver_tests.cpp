@@ -1,3 +1,5 @@
+// The player's UltraSound driver: detection, the sample upload, the voices a note and a tick
+// program, tempo, pause and resume.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +109,7 @@ TEST_F(GusDriverTest, VolumeAndPeriodBecomeTheCardsValues) {
                        {64, 0xAA00 + 0x3FC0 + 6 * 0x48},
                        {65, 0xAA00},
                        {255, 0xAA00}}) {
+    SCOPED_TRACE(testing::Message() << "volume " << c.volume);
     GusSelectVoice(2);
     GusSetVolume(c.volume);
     EXPECT_EQ(VoiceRegister(2, kGusVolume), c.value) << c.volume;
@@ -116,6 +119,7 @@ TEST_F(GusDriverTest, VolumeAndPeriodBecomeTheCardsValues) {
     uint16_t period, value;
   };
   for (const PeriodCase c : {PeriodCase{428, 190}, {856, 94}, {113, 724}}) {
+    SCOPED_TRACE(testing::Message() << "period " << c.period);
     GusSelectVoice(1);
     GusSetPeriod(c.period);
     EXPECT_EQ(VoiceRegister(1, kGusFrequency), c.value) << c.period;
@@ -185,6 +189,7 @@ TEST_F(GusDriverTest, SamplesLieBackToBackAfterSixteenSilentBytes) {
   };
   for (const Case c :
        {Case{0, 16, 36, 75, 1}, {1, 116, 116, 145, 0}, {2, 0, 0, 0, 0}, {3, 146, 146, 155, 0}}) {
+    SCOPED_TRACE(testing::Message() << "sample slot " << c.slot);
     const player::SampleInfo& s = player::state.Samples[c.slot];
     EXPECT_EQ(s.dramStart, c.start) << c.slot;
     EXPECT_EQ(s.dramLoopStart, c.loopStart) << c.slot;
@@ -292,6 +297,7 @@ TEST_F(GusDriverTest, TempoSetsTheTickRate) {
     double ticks_per_second;
   };
   for (const Case c : {Case{125, 50}, {150, 60}, {32, 12.8}, {47, 18.8}, {255, 102}}) {
+    SCOPED_TRACE(testing::Message() << "tempo " << int(c.tempo));
     driver::ResetDemo();
     ASSERT_TRUE(OpenDevice(kDeviceUltraSound, kCardPort));
     modtest::ModuleBuilder m;

@@ -138,6 +138,7 @@ TEST_F(HeadlessHostTest, FramesAreWrittenRawInTheirModesSize) {
       run({"--headless", "--until", "0.1", "--frames", "text", "--frame-range", "0:2"});
   ASSERT_EQ(text.status, 0) << text.err;
   for (const char* name : {"frame-000000.png", "frame-000001.png", "frame-000002.png"}) {
+    SCOPED_TRACE(name);
     EXPECT_EQ(png_size(dir_ / "text" / name), std::make_pair(720, 400)) << name;
   }
   EXPECT_FALSE(fs::exists(dir_ / "text" / "frame-000003.png"));

@@ -1,3 +1,4 @@
+// The heap: first fit, coalescing, rounding, exhaustion, zeroed blocks and the default size.
 #include <cstring>
 
 #include "machine_fixture.h"
@@ -44,6 +45,7 @@ TEST_F(HeapTest, SizesRoundUpToEightBytes) {
     uint32_t size, taken;
   } cases[] = {{0, 8}, {1, 8}, {8, 8}, {9, 16}, {1000, 1000}};  // 0 still takes a granule
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes");
     pc::machine().reset(config());
     pc::heap_get_mem(c.size);
     EXPECT_EQ(1024u - pc::heap_mem_avail(), c.taken) << c.size;

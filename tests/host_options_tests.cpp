@@ -449,6 +449,7 @@ TEST(HostHelp, ListsEveryOptionTheKeysTheHotKeysAndTheVideoContainers) {
                            "Ctrl+[",
                            "Ctrl+]",
                            "scene:17"}) {
+    SCOPED_TRACE(part);
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(host::version_text().rfind("ironvalve ", 0), 0u);

@@ -165,6 +165,7 @@ TEST_F(InstallTest, TheDebianPackageNamesItsLibrariesAndRunsExtracted) {
 #endif
   EXPECT_EQ(fields.out.rfind("Depends: ", 0), 0u) << fields.out;
   for (const std::string& library : libraries) {
+    SCOPED_TRACE(library);
     EXPECT_NE(fields.out.find(library), std::string::npos) << library << " in " << fields.out;
   }
   EXPECT_NE(fields.out.find("Recommends: ffmpeg"), std::string::npos) << fields.out;
@@ -175,6 +176,7 @@ TEST_F(InstallTest, TheDebianPackageNamesItsLibrariesAndRunsExtracted) {
   ASSERT_EQ(unpack.status, 0) << unpack.err;
   EXPECT_TRUE(host::holds_demo_files(extracted / "usr/share/ironvalve"));
   for (const char* page : {"ironvalve.1", "irvplay.1"}) {
+    SCOPED_TRACE(page);
     EXPECT_TRUE(fs::is_regular_file(extracted / "usr/share/man/man1" / page)) << page;
   }
   EXPECT_TRUE(fs::is_regular_file(extracted / "usr/share/applications/ironvalve.desktop"));

@@ -52,7 +52,10 @@ TEST(IrvplayProgress, ClockShowsMinutesAndHours) {
       {(10 * 3600 + 62) * kSecond_ns, "10:01:02"},
       {-5 * kSecond_ns, "0:00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(irvplay::format_clock(c.ns), c.text) << c.ns;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ns << " ns");
+    EXPECT_EQ(irvplay::format_clock(c.ns), c.text) << c.ns;
+  }
 }
 
 TEST(IrvplayProgress, LineFitsTheTerminal) {
@@ -98,6 +101,7 @@ TEST(IrvplayProgress, LineFitsTheTerminal) {
        "0:42 / 2:45  order  3/22  pattern  5  row  7  \xc3\xa9t\xc3\xa9 \xc3\xa0 P..."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << " columns");
     EXPECT_EQ(irvplay::progress_line(c.progress, c.columns), c.line) << c.columns;
   }
 }
@@ -114,6 +118,7 @@ TEST(IrvplayProgress, RowsAreShownWhenTheyAreHeard) {
   } steps[] = {{-50, -1, 0}, {0, 0, 0},   {99, 0, 0},  {150, 1, 0},
                {150, 1, 0},  {250, 0, 1}, {120, 0, 1}, {5000, 1, 1}};
   for (const auto& s : steps) {
+    SCOPED_TRACE(testing::Message() << "heard at " << s.heard_ns << " ns");
     const RowEvent* row = heard.at(s.heard_ns);
     if (s.row < 0) {
       EXPECT_EQ(row, nullptr) << s.heard_ns;
@@ -136,6 +141,7 @@ TEST(IrvplayKeys, QAndALoneEscStopButKeySequencesDoNot) {
       {" \n\r", false},     {"\x1b[15~q", false}, {"\x1b[Bxq", false}, {"p", false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
     EXPECT_EQ(irvplay::asks_to_stop(c.typed), c.stops) << testing::PrintToString(c.typed);
   }
 }
@@ -155,6 +161,7 @@ TEST(IrvplayKeys, PlayingKeys) {
       {"\x1b", {Key::kQuit}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
     EXPECT_EQ(irvplay::keys_in(c.typed), c.keys) << testing::PrintToString(c.typed);
   }
 }
@@ -185,6 +192,7 @@ TEST_F(IrvplayLengthTest, MeasuredFromTheFirstTickToTheRepeat) {
       {"two_short.mod", two, 10, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     modtest::WriteFile(c.name, c.module.Bytes());
     irvplay::Options options;
     options.file = (modtest::TempFolder() / c.name).string();

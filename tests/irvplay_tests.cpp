@@ -1,3 +1,5 @@
+// irvplay run in-process: its command line, refused modules, the WAV renders on each device,
+// long and huge songs, and --version and --info.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -85,6 +87,7 @@ TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
       {song, "--rate", "44001", "--wav", PathOf("x.wav")},  // too fast for the Sound Blaster
   };
   for (const auto& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
     const Result r = RunIrvplay(args);
     EXPECT_EQ(r.status, 64) << testing::PrintToString(args);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -135,6 +138,7 @@ TEST_F(IrvplayTest, RateOutOfRangeNamesTheRange) {
       {{"--rate", "44001"}, "50 to 44000"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
     std::vector<std::string> args = {PathOf("song.mod"), "--wav", PathOf("x.wav")};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result r = RunIrvplay(args);
@@ -199,6 +203,7 @@ TEST_F(IrvplayTest, RefusedFilesExitWith1AndSayWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     for (const bool info : {false, true}) {
+      SCOPED_TRACE(info ? "--info" : "--wav");
       const Result r =
           info ? RunIrvplay({"--info", c.path}) : RunIrvplay({c.path, "--wav", PathOf("x.wav")});
       EXPECT_EQ(r.status, 1) << c.path;

@@ -1,3 +1,4 @@
+// The BIOS keyboard buffer, named and extended keys, Alt codes, and waiting for keys.
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ TEST_F(KeyboardTest, NamedKeysGiveAsciiOrZeroThenScanCode) {
       {"PgDn", {0, 0x51}},  {"Ins", {0, 0x52}},  {"Del", {0, 0x53}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ASSERT_TRUE(pc::push_named_key(c.name)) << c.name;
     for (const uint8_t expected : c.reads) {
       EXPECT_TRUE(pc::key_pressed()) << c.name;
@@ -62,6 +64,9 @@ TEST_F(KeyboardTest, AltKeypadComposesCodeModulo256) {
       {{2, 1, 9}, 219}, {{2, 5, 7}, 1}, {{0}, -1}, {{2, 5, 6}, -1}, {{0, 6, 5}, 65}, {{7}, 7},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "keypad digits "
+                 << testing::PrintToString(std::vector<int>(c.digits.begin(), c.digits.end())));
     for (const uint8_t d : c.digits) pc::alt_keypad_digit(d);
     pc::alt_released();
     if (c.expected < 0) {

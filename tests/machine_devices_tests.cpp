@@ -191,6 +191,7 @@ TEST_F(MachineDevicesTest, MachineOfOnlyTheDevicesGiven) {
     EXPECT_EQ(pc::machine().device<pc::SbDsp>(), nullptr);
     for (const uint16_t port :
          {pc::kInputStatus1, pc::kSeqData, pc::kDacData, uint16_t{0x22E}, uint16_t{0x378}}) {
+      SCOPED_TRACE(testing::Message() << "port " << std::hex << port);
       EXPECT_EQ(pc::inp(port), 0xFF) << std::hex << port;
     }
     EXPECT_TRUE(pc::audio_sources().empty());
@@ -218,6 +219,7 @@ TEST_F(MachineDevicesTest, DeviceAnswersItsRangesHasItsEventsAndIsHeard) {
       {kProbeBase + 0x107, true}, {kProbeBase + 0x108, false},
   };
   for (const auto& p : ports) {
+    SCOPED_TRACE(testing::Message() << "port " << std::hex << p.port);
     const uint8_t expected = p.answered ? static_cast<uint8_t>(p.port ^ 0x5A) : 0xFF;
     EXPECT_EQ(pc::inp(p.port), expected) << std::hex << p.port;
   }

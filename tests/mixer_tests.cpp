@@ -1,3 +1,5 @@
+// The software mixer: output bytes, sample positions, loops and ends, the tick's place, and
+// the handlers' port writes.
 #include <array>
 #include <vector>
 
@@ -54,6 +56,7 @@ TEST_F(MixerTest, OutputBytes) {
       {"sum wraps at 16 bits", {k7F, k7F, k7F, k7F}, {127, 127, 127, 127}, 0x7C},
   };
   for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
     for (int ch = 0; ch < 4; ++ch) Play(ch, t.data[ch], 1, t.volume[ch]);
     EXPECT_EQ(sound::MixSample(), t.out) << t.name;
   }
@@ -134,6 +137,7 @@ TEST_F(MixerTest, PositionPastTheEndInsideTheDataIsMixedOnce) {
       {"sample offset past the data", {1, 428, 0x9, 0x08}, 0x80, 0x80},
   };
   for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
     SetUp();
     modtest::ModuleBuilder m;
     m.sample(1).lengthWords = 512;

@@ -1,3 +1,5 @@
+// The period table and the module loader: layouts, sample headers, cells, pattern counts and
+// refusals.
 #include <algorithm>
 #include <cstring>
 
@@ -38,7 +40,10 @@ TEST(PeriodTableTest, NoteFromPeriod) {
     uint8_t note;
   } cases[] = {{856, 1},  {850, 2}, {900, 1}, {4095, 1}, {428, 13},
                {113, 36}, {112, 0}, {1, 0},   {0, 0}};
-  for (const auto& c : cases) EXPECT_EQ(player::NoteFromPeriod(c.period), c.note) << c.period;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "period " << c.period);
+    EXPECT_EQ(player::NoteFromPeriod(c.period), c.note) << c.period;
+  }
 }
 
 TEST_F(LoaderTest, SignatureDecidesTheLayout) {
@@ -52,6 +57,7 @@ TEST_F(LoaderTest, SignatureDecidesTheLayout) {
                {"8CHN", false, 0},
                {"FLT8", false, 0}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.signature);
     driver::ResetDemo();
     modtest::ModuleBuilder m(c.signature);
     EXPECT_EQ(Load(m), c.loads) << c.signature;
@@ -142,6 +148,7 @@ TEST_F(LoaderTest, CellConversion) {
   ASSERT_TRUE(Load(m));
   row = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << row);
     const player::PatternCell& cell = state.Patterns[0][row++ * 4 + 1];
     EXPECT_EQ(cell.sample, c.in.sample);
     EXPECT_EQ(cell.note, c.note);

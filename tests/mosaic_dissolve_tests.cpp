@@ -1,3 +1,4 @@
+// The mosaic zoom of the title picture and the curtain dissolve.
 #include <vector>
 
 #include "effects/mosaic_dissolve.h"

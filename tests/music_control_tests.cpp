@@ -132,6 +132,7 @@ TEST_F(MusicRunTest, TheTuneTimesTheScenesFromStartToCredits) {
       {24, &Seen::position, 17},
   };
   for (const Handover& h : handovers) {
+    SCOPED_TRACE(testing::Message() << "scene " << h.next_scene);
     EXPECT_EQ(seen[h.next_scene].*h.variable, h.value) << "scene " << h.next_scene;
   }
 
@@ -235,9 +236,15 @@ TEST_F(MusicRunTest, ResetDemoTakesEveryModuleBackToProgramStart) {
   };
 
   EXPECT_EQ(RunProgram(), 0);
-  for (const auto& [module, isAtStart] : atStart) EXPECT_FALSE(isAtStart()) << module;
+  for (const auto& [module, isAtStart] : atStart) {
+    SCOPED_TRACE(module);
+    EXPECT_FALSE(isAtStart()) << module;
+  }
   driver::ResetDemo();
-  for (const auto& [module, isAtStart] : atStart) EXPECT_TRUE(isAtStart()) << module;
+  for (const auto& [module, isAtStart] : atStart) {
+    SCOPED_TRACE(module);
+    EXPECT_TRUE(isAtStart()) << module;
+  }
 }
 
 }  // namespace

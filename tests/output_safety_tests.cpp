@@ -671,7 +671,10 @@ TEST(QuotedText, EscapesWhatCouldUpsetATerminal) {
       {"line\nnext\ttab\\", "'line\\nnext\\ttab\\\\'"},
       {"\x7f\xc2\x9b", "'\\x7f\\xc2\\x9b'"},  // DEL and the C1 CSI
   };
-  for (const auto& c : cases) EXPECT_EQ(host::quoted_text(c.in), c.out) << c.out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    EXPECT_EQ(host::quoted_text(c.in), c.out) << c.out;
+  }
 }
 
 // File names in messages cannot drive the terminal: an escape sequence or invalid
@@ -735,6 +738,8 @@ TEST_F(OutputTest, MessagesEscapeEveryByteTheUserGave) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find(c.shown), std::string::npos) << text;
     for (const char raw : {'\x1b', '\x07', '\xff', '\xfe', '\0'}) {
+      SCOPED_TRACE(testing::Message()
+                   << "byte " << std::hex << int(static_cast<unsigned char>(raw)));
       EXPECT_EQ(text.find(raw), std::string::npos) << text;
     }
   }
@@ -758,6 +763,7 @@ TEST(RenderProgress, LineShowsDoneExpectedWallAndSpeedWithinTheWidth) {
       {30'000'000'000, 120'000'000'000, 15.0, 30, "0:30 / 2:00"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.has);
     const std::string line =
         host::render_progress_line(c.done_ns, c.expected_ns, c.wall_s, c.columns);
     EXPECT_NE(line.find(c.has), std::string::npos) << line;

@@ -1,3 +1,4 @@
+// The palette snapshot's rotation, and the rectangle and block fills.
 #include <array>
 #include <vector>
 
@@ -85,6 +86,7 @@ TEST_F(PaletteSnapshotTest, FillBlockCoversSizePlusOneSquareAndWrapsPast64K) {
       {20, 20, 19, 123, 175, 20},  // x and y 379..398: offsets past 65535 wrap
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block at " << c.a << "," << c.b << " of size " << c.size);
     vga::FillScreen(1);
     effects::FillBlock(c.a, c.b, 7, c.size);
     int coloured = 0;

@@ -1,3 +1,4 @@
+// The PCX decoder, and the title font scene: the font file, glyph cells, frames and its end.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,7 +38,10 @@ TEST(PcxDecoderTest, RunsAndSingleBytes) {
       {"data ending with a run of count 0", {0x04, 0xC0, 0x33}, {0x04}},
       {"a run without its value byte", {0x04, 0xC5}, {0x04}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Decode(c.data), c.pixels) << c.what;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Decode(c.data), c.pixels) << c.what;
+  }
 }
 
 TEST(PcxDecoderTest, RunSplitBetweenTwoPiecesDecodesAsOne) {
@@ -122,6 +126,7 @@ TEST_F(PcxTitleTest, FontFileLoadsPaletteAndDecodesFromOffset128) {
   dir_.write("FONT.PCX", PcxFile(CellImage(), {0xC0, 0x77}));
   effects::LoadFontImage();
   for (int k : {0, 1, 100, 255}) {
+    SCOPED_TRACE(testing::Message() << "entry " << k);
     const auto at = [&](int i) { return static_cast<uint8_t>(((3 * k + i) * 7 % 256) >> 2); };
     EXPECT_EQ(Dac(static_cast<uint8_t>(k)), (Rgb{at(0), at(1), at(2)})) << k;
   }
@@ -172,6 +177,7 @@ TEST_F(PcxTitleTest, CharactersMapToTheirGlyphCells) {
   image.resize(effects::kFontImageSize);
   effects::title.FontImage = nullptr;
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.ch << "'");
     std::vector<uint8_t> target(effects::kFontImageSize, 99);
     effects::title.WordX = 50;
     effects::title.WordY = 20;

@@ -1,3 +1,5 @@
+// The interrupt controller: masking, end of interrupt, CLI and STI, and the in-service
+// register.
 #include "machine_fixture.h"
 
 namespace {

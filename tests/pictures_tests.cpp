@@ -1,3 +1,4 @@
+// Loading and showing the pictures, their palettes, and the built-in artwork.
 #include <algorithm>
 #include <array>
 #include <cstring>

@@ -1,3 +1,4 @@
+// The interval timer: the BIOS rate, reloads, latched reads and its counting modes.
 #include <algorithm>
 #include <vector>
 

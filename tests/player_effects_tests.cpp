@@ -1,3 +1,4 @@
+// The pattern effects, one behaviour at a time, through the sequencer.
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,8 @@ TEST_F(EffectTest, VolumeSlideNibbles) {
     int16_t afterOneTick;
   } cases[] = {{30, 0x5F, 35}, {30, 0x05, 25}, {3, 0x05, 0}, {62, 0x50, 64}, {127, 0x00, 64}};
   for (const auto& t : cases) {
+    SCOPED_TRACE(testing::Message() << "volume " << int(t.startVolume) << ", parameter " << std::hex
+                                    << std::showbase << int(t.param));
     SetUp();
     Cell(0, 0, {1, 428, 0xC, t.startVolume});
     Cell(1, 0, {0, 0, 0xA, t.param});
@@ -202,6 +205,7 @@ TEST_F(EffectTest, VolumeSlidesClampInTheirOwnDirection) {
       {"EA1 from 64", 64, {0, 0, 0xE, 0xA1}, 0, 64},
   };
   for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
     SetUp();
     Cell(0, 0, {1, 428, 0xC, t.startVolume});
     Cell(1, 0, t.slide);
@@ -252,6 +256,7 @@ TEST_F(EffectTest, PositionJumpAndPatternBreak) {
       {"B after D", {0, 0, 0xD, 0x05}, {0, 0, 0xB, 0x03}, 4, 3, 0},
   };
   for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
     SetUp();
     m.songLength = t.songLength;
     Cell(10, 0, t.ch0);

@@ -1,3 +1,4 @@
+// The grey and blue palette ramps and their cycling.
 #include "effects/ramp_palettes.h"
 #include "effects_fixture.h"
 
@@ -40,7 +41,10 @@ TEST_F(RampPalettesTest, BlueRampExamplesAndUntouchedEntries) {
     Rgb rgb;
   } cases[] = {{1, {10, 10, 16}},  {2, {10, 10, 17}}, {3, {11, 11, 17}}, {32, {20, 20, 39}},
                {63, {31, 31, 63}}, {64, {31, 31, 0}}, {0, {1, 2, 3}},    {65, {4, 5, 6}}};
-  for (const auto& c : cases) EXPECT_EQ(Dac(c.entry), c.rgb) << int(c.entry);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "entry " << int(c.entry));
+    EXPECT_EQ(Dac(c.entry), c.rgb) << int(c.entry);
+  }
 }
 
 TEST_F(RampPalettesTest, BlueRampRoundsHalvesOfTheExactRatioDown) {

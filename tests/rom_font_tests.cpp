@@ -45,8 +45,11 @@ TEST(RomFont, GlyphsThatDifferOnAVgaCardDifferHere) {
       {0x19, 0x1F}, {0xB0, 0xB2}, {0xB1, 0xB2}, {0x07, 0xF9}, {0xF9, 0xFA},
   };
   for (const Font& font : kFonts) {
-    for (const auto& [a, b] : confusable)
+    SCOPED_TRACE(font.name);
+    for (const auto& [a, b] : confusable) {
+      SCOPED_TRACE(testing::Message() << hex(a) << " and " << hex(b));
       EXPECT_FALSE(font.same(a, b)) << font.name << ": " << hex(a) << " and " << hex(b);
+    }
     for (int a = 0; a < 256; ++a) {
       for (int b = a + 1; b < 256; ++b) {
         if (blank_on_vga(a) && blank_on_vga(b)) {
@@ -138,6 +141,7 @@ TEST(RomFont, BoxCharactersMeetTheirNeighboursAtTheSameRowsAndColumns) {
                                             column_of(font, 0xCD, 0x80)};
     const uint8_t vertical_at_edge[3] = {0, font.glyph(0xB3)[0], font.glyph(0xBA)[0]};
     for (const BoxArms& box : kBoxArms) {
+      SCOPED_TRACE(hex(box.code));
       const uint8_t* g = font.glyph(box.code);
       EXPECT_EQ(column_of(font, box.code, 0x80), horizontal_at_edge[box.left])
           << hex(box.code) << " left edge";

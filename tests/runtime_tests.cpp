@@ -1,3 +1,4 @@
+// The run time: halt and the exit chain, run-time errors, Random and Delay.
 #include <string>
 #include <vector>
 

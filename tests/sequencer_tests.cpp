@@ -1,3 +1,4 @@
+// The sequencer: the start state, orders and rows, speed, notes, samples and volumes.
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,7 @@ TEST_F(SequencerTest, SongOfOneOrderRepeatsIt) {
 
 TEST_F(SequencerTest, SpeedOneAndZeroMakeEveryTickARowTick) {
   for (const uint8_t speed : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "speed " << int(speed));
     SetUp();
     m.SetCell(0, 0, 0, {1, 428, 0xF, speed});
     m.SetCell(0, 1, 1, {1, 428, 0x1, 0x10});  // portamento up: a tick action only
@@ -136,6 +138,7 @@ TEST_F(SequencerTest, NoteWithoutSampleRestartsLastSampleAtPresentVolume) {
 
 TEST_F(SequencerTest, ToneportamentoNoteGlidesInsteadOfStriking) {
   for (const uint8_t effect : {0x3, 0x5}) {
+    SCOPED_TRACE(testing::Message() << "effect " << int(effect));
     SetUp();
     m.SetCell(0, 0, 0, {1, 428, 0, 0});
     m.SetCell(0, 1, 0, {2, 214, effect, 0});

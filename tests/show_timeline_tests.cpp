@@ -179,6 +179,7 @@ TEST_F(ShowTimeline, UntilASceneEndsWhenItBeginsAndFromMustComeBeforeTheEnd) {
                                              {"--from", "scene:9", "--until", "scene:9"},
                                              {"--from", "scene:30"},
                                              {"--until", "1:75"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
     EXPECT_EQ(Run(args), 64) << args[1];
     EXPECT_NE(err_.find("see --help"), std::string::npos) << err_;
   }
@@ -234,6 +235,7 @@ TEST_F(ShowTimeline, AVideoHasAChapterForEverySceneItsFramesShow) {
     // --chapters writes the same list.
     const std::string written = read_file(dir_ / "chapters.txt");
     for (const auto& [t, title] : expected) {
+      SCOPED_TRACE(title);
       EXPECT_NE(written.find("title=" + title + "\n"), std::string::npos) << written;
     }
   }

@@ -1,3 +1,5 @@
+// The sine scroller: its wave table, the ROM font, the glyphs, the palette cycle, its frames
+// and its end.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -44,7 +46,10 @@ TEST_F(SineScrollerTest, WaveTableHoldsThreePeriodsBetween125And175) {
     int index;
     int value;
   } examples[] = {{0, 150}, {1, 152}, {21, 175}, {64, 125}, {254, 148}, {255, 150}};
-  for (const auto& e : examples) EXPECT_EQ(effects::WaveTable[e.index], e.value) << e.index;
+  for (const auto& e : examples) {
+    SCOPED_TRACE(testing::Message() << "index " << e.index);
+    EXPECT_EQ(effects::WaveTable[e.index], e.value) << e.index;
+  }
   for (int i = 0; i < 256; ++i) {
     EXPECT_GE(effects::WaveTable[i], 125) << i;
     EXPECT_LE(effects::WaveTable[i], 175) << i;
@@ -97,6 +102,7 @@ TEST_F(SineScrollerTest, FirstFramesShowTheLeadingSpacesAndHInCellTwenty) {
 TEST_F(SineScrollerTest, PaletteCyclesGreysThroughEveryEntryIncludingTheBackground) {
   RunFrames(1);  // shade 2
   for (int k : {0, 1, 20, 61, 62, 255}) {
+    SCOPED_TRACE(testing::Message() << "entry " << k);
     const auto grey = static_cast<uint8_t>((k + 2) % 64);
     EXPECT_EQ(Dac(static_cast<uint8_t>(k)), (Rgb{grey, grey, grey})) << k;
   }
@@ -126,6 +132,7 @@ TEST_F(SineScrollerTest, WindowShrinksAtTheEndOfTheText) {
     int length;
   } cases[] = {{1, 20}, {71, 20}, {72, 19}, {88, 3}, {89, 2}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "position " << c.position);
     RunFrames((c.position - 1) * 10);
     EXPECT_EQ(effects::scroller.position, c.position);
     EXPECT_EQ(effects::scroller.windowLength, c.length) << c.position;

@@ -1,3 +1,5 @@
+// The Sound Blaster's DSP and the port DAC as devices: reset, busy writes, levels, versions
+// and an absent card.
 #include <vector>
 
 #include "machine_fixture.h"
@@ -82,6 +84,7 @@ TEST_F(SoundDevicesTest, DirectDacAndSpeakerMakeAudioEvents) {
       {{0xD1}, 0x20, true, 0x20},
   };
   for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << (&step - steps));
     sb->events.clear();
     for (const uint8_t b : step.bytes) dsp_write(b);
     EXPECT_EQ(machine_device<pc::SbDsp>().speaker_on(), step.speaker);

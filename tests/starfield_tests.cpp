@@ -1,3 +1,4 @@
+// The starfield: its sine tables, the turn, the stars' greys and depths, and its frames.
 #include <cmath>
 #include <vector>
 
@@ -26,7 +27,10 @@ TEST_F(StarfieldTest, SineTableIsTheRoundedSineScaledBy128) {
   } examples[] = {{0, 0},      {1, 3},      {2, 6},      {3, 9},    {4, 13},  {5, 16},
                   {60, 127},   {61, 128},   {67, 128},   {68, 127}, {128, 0}, {188, -127},
                   {189, -128}, {195, -128}, {196, -127}, {255, -3}};
-  for (const auto& e : examples) EXPECT_EQ(effects::SineTable[e.k], e.value) << e.k;
+  for (const auto& e : examples) {
+    SCOPED_TRACE(testing::Message() << "k " << e.k);
+    EXPECT_EQ(effects::SineTable[e.k], e.value) << e.k;
+  }
   for (int k = 0; k < 256; ++k) {
     const long double exact = 128 * std::sin(2 * 3.14159265358979323846L * k / 256);
     EXPECT_EQ(effects::SineTable[k], static_cast<int>(std::lround(exact))) << k;
@@ -38,7 +42,10 @@ TEST_F(StarfieldTest, ShiftedSineIsTheNegatedCosineTakenModulo255) {
     uint8_t a;
     int value;
   } cases[] = {{0, -128}, {1, -128}, {32, -91}, {62, -6}, {63, 0}, {64, 3}, {255, -128}};
-  for (const auto& c : cases) EXPECT_EQ(effects::ShiftedSineOf(c.a), c.value) << int(c.a);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "a " << int(c.a));
+    EXPECT_EQ(effects::ShiftedSineOf(c.a), c.value) << int(c.a);
+  }
   for (int a = 0; a < 63; ++a) {
     EXPECT_EQ(effects::ShiftedSineOf(static_cast<uint8_t>(a)), effects::SineTable[a + 192]) << a;
   }
@@ -48,6 +55,7 @@ TEST_F(StarfieldTest, ShiftedSineIsTheNegatedCosineTakenModulo255) {
 TEST_F(StarfieldTest, TurnAtAnglesZeroIsTheIdentity) {
   const effects::Star points[] = {{0, 0, 0}, {124, -125, 50}, {-125, 124, -125}, {7, -3, 124}};
   for (const effects::Star& p : points) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y << "," << p.z);
     const effects::TurnedStar t = effects::TurnStar(p, 0, 0, 0);
     EXPECT_EQ(t.X, p.x);
     EXPECT_EQ(t.Y, p.y);
@@ -74,6 +82,7 @@ TEST_F(StarfieldTest, InitSetsAGreyRampOverEntries0To63AndStarsInTheCube) {
   vga::SetDacEntry(64, 1, 2, 3);
   effects::InitStarfield();
   for (int i : {0, 1, 30, 63}) {
+    SCOPED_TRACE(testing::Message() << "entry " << i);
     const auto g = static_cast<uint8_t>(i);
     EXPECT_EQ(Dac(g), (Rgb{g, g, g}));
   }
@@ -101,6 +110,7 @@ TEST_F(StarfieldTest, StarsDrawInTheGreyOfTheirDepth) {
                {0, 0, -9, 160, 100, 28},      {0, 0, 7, 160, 100, 30},    {0, 0, 8, 160, 100, 31},
                {-124, 99, -125, 78, 166, 14}, {-13, 7, 124, 135, 113, 45}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.z);
     PlaceAllStars(c.x, c.y, c.z);
     effects::starfield.a1 = effects::starfield.a2 = effects::starfield.a3 = 0;
     effects::StarfieldFrame();
@@ -116,6 +126,7 @@ TEST_F(StarfieldTest, DepthWrapsFromTheFrontFaceToTheBack) {
     int16_t before, after;
   } cases[] = {{115, -125}, {110, 125}, {125, -125}, {111, 126 - 251}, {-125, -110}, {0, 15}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth " << c.before);
     PlaceAllStars(1, 1, c.before);
     effects::StarfieldFrame();
     EXPECT_EQ(effects::starfield.Stars[0].z, c.after) << c.before;

@@ -45,7 +45,10 @@ TEST(SceneTitles, EveryPartOfTheShowHasItsOwnShortTitle) {
                {26, "credits"},
                {-1, ""},
                {27, ""}};
-  for (const auto& c : cases) EXPECT_EQ(host::scene_title(c.scene), c.title) << c.scene;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scene " << c.scene);
+    EXPECT_EQ(host::scene_title(c.scene), c.title) << c.scene;
+  }
 }
 
 TEST(SceneTitles, TraceLinesAndClockTexts) {
@@ -55,7 +58,10 @@ TEST(SceneTitles, TraceLinesAndClockTexts) {
   } lines[] = {{"87.308212 scene 17", 17}, {"0.000000 scene 1", 1}, {"152.1 scene 26", 26},
                {"87.308212 scene 27", {}}, {"87.3 scene 0", {}},    {"87.3 scene 17 x", {}},
                {"87.3 passes 17", {}},     {"scene 17", {}},        {"x1 scene 3", {}}};
-  for (const auto& c : lines) EXPECT_EQ(host::scene_of_trace(c.line), c.scene) << c.line;
+  for (const auto& c : lines) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(host::scene_of_trace(c.line), c.scene) << c.line;
+  }
   const struct {
     pc::time_ns t;
     const char* text;
@@ -64,7 +70,10 @@ TEST(SceneTitles, TraceLinesAndClockTexts) {
                 {87 * kSecond + 300'000'000, "1:27"},
                 {600 * kSecond, "10:00"},
                 {-5, "0:00"}};
-  for (const auto& c : clocks) EXPECT_EQ(host::clock_text(c.t), c.text) << c.t;
+  for (const auto& c : clocks) {
+    SCOPED_TRACE(testing::Message() << c.t << " ns");
+    EXPECT_EQ(host::clock_text(c.t), c.text) << c.t;
+  }
   EXPECT_EQ(host::position_text(87 * kSecond, 17), "1:27 printer");
 }
 

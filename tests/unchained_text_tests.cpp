@@ -1,3 +1,4 @@
+// The unchained mode: its switch, planar pixels, the display start, and the text lines.
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -71,6 +72,7 @@ TEST_F(UnchainedTextTest, PutPixelPlanarSelectsOnePlaneAndWrapsItsAddress) {
                {2, 819, 2, 65520}, {1, 820, 1, 64}, {65535, 0, 3, 16383}};
   uint8_t colour = 1;
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     pc::machine().port_log().clear();
     effects::PutPixelPlanar(c.x, c.y, colour);
     EXPECT_EQ(RegisterWrites(0x3C4),

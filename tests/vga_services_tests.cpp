@@ -1,3 +1,5 @@
+// The VGA services: mode switches, the DAC, retrace waits, pixels, buffers, palette blocks and
+// fades.
 #include <array>
 #include <vector>
 
@@ -91,6 +93,7 @@ TEST_F(VgaServicesTest, PixelOffsetsWrapAtSixtyFourKilobytes) {
   };
   uint8_t colour = 1;
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     vga::PutPixel(c.x, c.y, colour);
     EXPECT_EQ(pc::vram_read(c.offset), colour) << c.x << "," << c.y;
     EXPECT_EQ(vga::GetPixel(c.x, c.y), colour) << c.x << "," << c.y;

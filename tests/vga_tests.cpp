@@ -1,3 +1,5 @@
+// The VGA card: the DAC, chained and unchained memory, the retrace, the register files, text
+// rendering and the picture stamp.
 #include <array>
 #include <vector>
 
@@ -106,12 +108,21 @@ TEST_F(VgaTest, ChainedBlocksLongerThanTheWindowLeaveTheirLastBytes) {
   // A fill wraps the same way, and only the planes the map mask enables take it.
   pc::vram_fill(65530, 0xA5, 12);
   EXPECT_EQ(pc::vram_read(65529), data[65519]);
-  for (const uint16_t at : {65530, 65535, 0, 5}) EXPECT_EQ(pc::vram_read(at), 0xA5);
+  for (const uint16_t at : {65530, 65535, 0, 5}) {
+    SCOPED_TRACE(testing::Message() << "offset " << at);
+    EXPECT_EQ(pc::vram_read(at), 0xA5);
+  }
   EXPECT_EQ(pc::vram_read(6), data[65532]);
   pc::outpw(pc::kSeqIndex, 0x0502);  // planes 0 and 2
   pc::vram_fill(100, 0x11, 4);
-  for (const uint16_t at : {100, 102}) EXPECT_EQ(pc::vram_read(at), 0x11);
-  for (const uint16_t at : {101, 103}) EXPECT_EQ(pc::vram_read(at), data[at - 10]);
+  for (const uint16_t at : {100, 102}) {
+    SCOPED_TRACE(testing::Message() << "offset " << at);
+    EXPECT_EQ(pc::vram_read(at), 0x11);
+  }
+  for (const uint16_t at : {101, 103}) {
+    SCOPED_TRACE(testing::Message() << "offset " << at);
+    EXPECT_EQ(pc::vram_read(at), data[at - 10]);
+  }
 }
 
 TEST_F(VgaTest, UnchainedWritesFollowMapMaskAndReadsFollowReadMap) {
@@ -120,12 +131,16 @@ TEST_F(VgaTest, UnchainedWritesFollowMapMaskAndReadsFollowReadMap) {
   pc::outpw(pc::kSeqIndex, 0x0202);
   pc::vram_write(81, 7);
   EXPECT_EQ(pc::plane_byte(1, 81), 7);
-  for (const int plane : {0, 2, 3}) EXPECT_EQ(pc::plane_byte(plane, 81), 0);
+  for (const int plane : {0, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "plane " << plane);
+    EXPECT_EQ(pc::plane_byte(plane, 81), 0);
+  }
   // Two planes at once; a block wraps from the end of each plane to its start.
   pc::outpw(pc::kSeqIndex, 0x0902);
   const uint8_t data[] = {1, 2, 3, 4};
   pc::vram_write_block(65534, data, 4);
   for (const int plane : {0, 3}) {
+    SCOPED_TRACE(testing::Message() << "plane " << plane);
     EXPECT_EQ(pc::plane_byte(plane, 65535), 2);
     EXPECT_EQ(pc::plane_byte(plane, 1), 4);
   }
@@ -174,6 +189,7 @@ TEST_F(VgaTest, UnchainedScanOutWrapsAtTheEndOfTheWindow) {
 
 TEST_F(VgaTest, RetraceBitIsSetFor64MicrosecondsFromEachFrameStart) {
   for (const int64_t frame : {1, 2, 70, 1000}) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
     const int64_t start = retrace_start(frame);
     const struct {
       int64_t t;
@@ -183,6 +199,7 @@ TEST_F(VgaTest, RetraceBitIsSetFor64MicrosecondsFromEachFrameStart) {
                   {start + pc::kRetraceLength_ns - 1, true},
                   {start + pc::kRetraceLength_ns, false}};
     for (const auto& probe : probes) {
+      SCOPED_TRACE(testing::Message() << (probe.t - start) << " ns from the retrace's start");
       run_until(probe.t);
       EXPECT_EQ(pc::in_retrace(), probe.in_retrace) << frame << " @" << probe.t - start;
       EXPECT_EQ(pc::frames_begun(), static_cast<uint64_t>(probe.t >= start ? frame + 1 : frame));
@@ -245,6 +262,7 @@ TEST_F(VgaTest, IndexedRegisterFilesReadBackAndIgnoreIndexesPastTheirEnd) {
       pc::outp(data_port, value_of(i));
     }
     for (const uint8_t past : {u.count, uint8_t{0xFF}}) {
+      SCOPED_TRACE(testing::Message() << "index " << int(past));
       pc::outp(u.index_port, past);
       EXPECT_EQ(pc::inp(u.index_port), past);
       pc::outp(data_port, 0x5A);
@@ -280,6 +298,7 @@ TEST_F(VgaTest, TextCellsRenderFromTheFontWithTheirAttribute) {
     bool ninth_repeats;
   };
   for (const Case c : {Case{'A', false}, Case{0xC4, true}, Case{0xB3, false}}) {
+    SCOPED_TRACE(testing::Message() << "character " << std::hex << int(c.ch));
     pc::text_vram_write(2 * (80 + 2), c.ch);
     pc::text_vram_write(2 * (80 + 2) + 1, 0x1E);  // yellow on blue
     pc::Frame f;
@@ -312,6 +331,7 @@ TEST_F(VgaTest, BlinkingTextAndCursorFollowTheFrameCount) {
   };
   const Case cases[] = {{32, true, true}, {40, true, false}, {48, false, true}, {56, false, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "frame " << c.frame);
     run_until(retrace_start(c.frame));
     pc::Frame f;
     pc::render_frame(f);
@@ -343,6 +363,7 @@ TEST_F(VgaTest, PictureStampMovesOnEveryWriteThatCanChangeThePicture) {
       {"mode set", [] { pc::bios_set_mode(0x13); }},
   };
   for (const auto& w : writes) {
+    SCOPED_TRACE(w.what);
     const pc::PictureStamp before = pc::picture_stamp();
     w.change();
     EXPECT_NE(pc::picture_stamp(), before) << w.what;

@@ -64,6 +64,7 @@ TEST(Letterbox, PreScaleIsTheSmallestIntegerReachingTheTarget) {
       {320, 200, 5000, 4000, {8, 8}},                                // capped
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nw << "x" << c.nh << " in " << c.tw << "x" << c.th);
     EXPECT_EQ(host::prescale_factors(c.nw, c.nh, c.tw, c.th), c.expected)
         << c.nw << "x" << c.nh << " in " << c.tw << "x" << c.th;
   }

@@ -1,3 +1,5 @@
+// The Esc check between scenes: takes the waiting keys, and on Esc stops the music and ends the
+// program in text mode.
 #include "driver/driver_state.h"
 #include "driver/exit_screens.h"
 #include "driver/fixed_values.h"

@@ -1,3 +1,5 @@
+// Puts the driver, the effects, the VGA services, the player and the sound side back to their
+// power-on state.
 #include "driver/demo_reset.h"
 
 #include "driver/driver_state.h"

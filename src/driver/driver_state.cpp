@@ -1,3 +1,4 @@
+// The driver's state variables and their reset.
 #include "driver/driver_state.h"
 
 namespace driver {

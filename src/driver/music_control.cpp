@@ -1,3 +1,4 @@
+// Starting, pausing, resuming and stopping the tune from the driver's side.
 #include "driver/music_control.h"
 
 #include "driver/driver_state.h"

@@ -1,3 +1,4 @@
+// The setup screen: its text, its keys and the sound card answers, up to the first picture.
 #include "driver/setup_screen.h"
 
 #include <string>
@@ -29,8 +30,7 @@ void WriteSetupScreen() {
   pc::con_writeln();
 }
 
-// Reads keys without echo until Enter, Esc or Space. Every other key is dropped,
-// an extended key with both of its codes.
+// Reads keys without echo until Enter, Esc or Space, dropping any other (both codes if extended).
 uint8_t ReadSetupKey() {
   for (;;) {
     const uint8_t key = pc::read_key();

@@ -1,3 +1,4 @@
+// Setting the console's foreground and background colours.
 #include "driver/text_colors.h"
 
 #include "platform/console.h"

@@ -1,3 +1,5 @@
+// The search for the demo's files: the current folder, beside the program, the installed
+// folder; and the message when none holds them.
 #include "host/data_folder.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The headless run: its keys, its outputs at each retrace, the silent replay up to --from,
+// and the silent probe run that finds a video's chapters.
 #include "host/headless_host.h"
 
 #include <cerrno>

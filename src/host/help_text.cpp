@@ -1,3 +1,5 @@
+// ironvalve's manual, section by section: options, keys, key scripts, moments, files and
+// exit statuses; and its version text.
 #include "host/help_text.h"
 
 #include "host/data_folder.h"

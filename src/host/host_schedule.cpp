@@ -1,3 +1,5 @@
+// Keeping the machine's one host event at the earliest of the script keys, --until and an
+// asked-for end.
 #include "host/host_schedule.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Watching the trace for a program that waits only for a key, and the message that ends the run.
 #include "host/idle_end.h"
 
 #include <algorithm>

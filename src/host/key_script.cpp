@@ -1,3 +1,4 @@
+// Reading key scripts into timed keys (names, Alt codes, "@T" clocks) and pressing them.
 #include "host/key_script.h"
 
 #include <array>

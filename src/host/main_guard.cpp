@@ -1,3 +1,4 @@
+// The catch of a failed allocation around a host's main.
 #include "host/main_guard.h"
 
 #include <cstdio>

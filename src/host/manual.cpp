@@ -1,3 +1,4 @@
+// Rendering a manual as --help text (wrapped to the terminal) and as a roff manual page.
 #include "host/manual.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// ironvalve's option table and its parsing: ports, counts, frame ranges, moments and the
+// checks of the cards' ports.
 #include "host/options.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Running the program to its end, with a host attached or without.
 #include "host/program_runner.h"
 
 #include "platform/runtime.h"

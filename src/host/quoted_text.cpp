@@ -1,3 +1,4 @@
+// Quoting and escaping text for messages: control characters and broken UTF-8 as escapes.
 #include "host/quoted_text.h"
 
 #include "host/utf8.h"

@@ -1,3 +1,4 @@
+// The setup answers of a recording without a script, and the key that ends the greetings.
 #include "host/recording_script.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The progress line of a long headless render: its text, the terminal's width and the redraw.
 #include "host/render_progress.h"
 
 #include <sys/ioctl.h>

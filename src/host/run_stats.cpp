@@ -1,3 +1,4 @@
+// The process's CPU time and the wall clock of a run, for --stats.
 #include "host/run_stats.h"
 
 #include <sys/resource.h>

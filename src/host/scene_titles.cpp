@@ -1,3 +1,4 @@
+// The scene titles, the scene marks in the trace, and a moment written as a clock and a scene.
 #include "host/scene_titles.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// A session's keys, dropped from a jump back onwards, and written out as a key script.
 #include "host/session_keys.h"
 
 #include <algorithm>

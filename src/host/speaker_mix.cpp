@@ -1,3 +1,4 @@
+// The box-filter resampling of the devices' levels and stereo streams into the speakers' mix.
 #include "host/speaker_mix.h"
 
 #include <algorithm>

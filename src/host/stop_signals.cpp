@@ -1,3 +1,4 @@
+// The signal handlers that note a stop, and the cleanup that runs on one.
 #include "host/stop_signals.h"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// Whether to print colour: the terminal, NO_COLOR and TERM.
 #include "host/terminal_colour.h"
 
 #include <unistd.h>

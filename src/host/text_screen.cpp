@@ -1,3 +1,4 @@
+// The final text screen as plain text or with ANSI colours.
 #include "host/text_screen.h"
 
 #include <array>

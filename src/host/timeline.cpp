@@ -1,3 +1,4 @@
+// Moments given as times or scenes, the scene starts seen, and where each jump lands.
 #include "host/timeline.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Decoding and encoding UTF-8, one character at a time.
 #include "host/utf8.h"
 
 namespace host {

@@ -1,3 +1,5 @@
+// Playing modules through the speakers one after another: the progress line, and the keys
+// that pause, change the volume, move between orders or files, and quit.
 #include "irvplay/live.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// irvplay's manual: synopsis, options, keys and exit statuses.
 #include "irvplay/manual.h"
 
 #include "irvplay/options.h"

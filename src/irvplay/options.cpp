@@ -1,3 +1,4 @@
+// Parsing irvplay's command line: the device, its port, rate, loops, order and seconds.
 #include "irvplay/options.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The progress line's text (clock, order, pattern, row) fitted to the terminal, and which row
+// is being heard.
 #include "irvplay/progress.h"
 
 #include <cstdio>

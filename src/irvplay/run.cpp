@@ -1,3 +1,5 @@
+// irvplay's run: the WAV renders of each device, how they end when cut short, and the
+// program's exit statuses.
 #include "irvplay/run.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Setting up a song on the virtual PC: reading and checking the module, loading it, and
+// moving virtual time on until the song comes round.
 #include "irvplay/song.h"
 
 #include <algorithm>

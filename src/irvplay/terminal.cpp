@@ -1,3 +1,4 @@
+// The terminal's keyboard taken over without echo, given back on every way out, and its keys.
 #include "irvplay/terminal.h"
 
 #include <poll.h>

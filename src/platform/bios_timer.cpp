@@ -1,3 +1,4 @@
+// The BIOS timer handler, its tick count and the midnight flag.
 #include "platform/bios_timer.h"
 
 #include "platform/costs.h"

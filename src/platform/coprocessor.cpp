@@ -1,3 +1,4 @@
+// The co-processor probe's answer, from the machine's configuration.
 #include "platform/coprocessor.h"
 
 #include "platform/machine.h"

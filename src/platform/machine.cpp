@@ -1,3 +1,5 @@
+// The machine: its reset with a device list, the port map, interrupt vectors, virtual time
+// and the event loop.
 #include "platform/machine.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The interrupt controller's ports, mask, in-service register and end of interrupt.
 #include "platform/pic.h"
 
 #include "platform/device_table.h"

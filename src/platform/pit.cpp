@@ -1,3 +1,4 @@
+// The timer's counting, latches and modes, and the IRQ 0 edges it schedules.
 #include "platform/pit.h"
 
 #include "platform/device_table.h"

@@ -1,3 +1,4 @@
+// Halt, run-time errors, the exit chain, Delay, Random and the trace marks.
 #include "platform/runtime.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Each pattern effect at the row tick and between: slides, vibrato, tremolo, arpeggio and the
+// rest.
 #include "player/pattern_effects.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Finding the note of a period in the period table.
 #include "player/period_table.h"
 
 namespace player {

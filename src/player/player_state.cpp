@@ -1,3 +1,4 @@
+// The player's state variables, and their reset to silence and the software mixer.
 #include "player/player_state.h"
 
 #include "player/mod_loader.h"

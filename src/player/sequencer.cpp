@@ -1,3 +1,4 @@
+// Moving the song on tick by tick and row by row: orders, rows, notes and the effects.
 #include "player/sequencer.h"
 
 #include "platform/runtime.h"

@@ -1,3 +1,4 @@
+// The sine steps of vibrato and tremolo.
 #include "player/vibrato_table.h"
 
 namespace player {

@@ -1,3 +1,4 @@
+// Opening the chosen output device and starting, pausing, resuming and stopping the music.
 #include "sound/device_control.h"
 
 #include "platform/machine.h"

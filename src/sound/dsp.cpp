@@ -1,3 +1,4 @@
+// Resetting the Sound Blaster's DSP and writing bytes to it.
 #include "sound/dsp.h"
 
 #include "platform/machine.h"

@@ -1,3 +1,5 @@
+// The exit routine that resets the Sound Blaster and unhooks its interrupt, and what it needs
+// to know of the card.
 #include "sound/exit_cleanup.h"
 
 #include "platform/machine.h"

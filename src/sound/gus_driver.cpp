@@ -1,3 +1,5 @@
+// The UltraSound's detection and reset, its registers and DRAM, and the conversions of period
+// and volume.
 #include "sound/gus_driver.h"
 
 #include "platform/machine.h"

@@ -1,3 +1,4 @@
+// The tick operations that drive the UltraSound's voices, and its timer handler.
 #include "sound/gus_tick.h"
 
 #include "platform/machine.h"

@@ -1,3 +1,5 @@
+// Mixing the four channels into one 8-bit sample, and the timer handlers that send it to the
+// port DAC or the Sound Blaster.
 #include "sound/mixer.h"
 
 #include "platform/machine.h"

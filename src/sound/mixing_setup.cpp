@@ -1,3 +1,4 @@
+// The samples per tick and the step table for a mixing rate.
 #include "sound/mixing_setup.h"
 
 #include "player/player_state.h"

@@ -1,3 +1,4 @@
+// The sound side's state and its reset.
 #include "sound/sound_state.h"
 
 #include "sound/exit_cleanup.h"

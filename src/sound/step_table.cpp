@@ -1,3 +1,4 @@
+// Building the period-to-step table for the mixing rate.
 #include "sound/step_table.h"
 
 #include <cstdint>

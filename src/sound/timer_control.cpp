@@ -1,3 +1,5 @@
+// Setting the timer's rate for the music, restoring it, and resyncing the DOS clock from the
+// real-time clock.
 #include "sound/timer_control.h"
 
 #include "platform/dos.h"

@@ -1,3 +1,4 @@
+// The built-in pictures written out as C++ arrays.
 #include "builtin_writer.h"
 
 #include <string>

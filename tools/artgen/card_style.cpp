@@ -1,3 +1,4 @@
+// The cards' riveted plates, spotlight, lettering styles, valve wheel and text layout.
 #include "card_style.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Drawing the contact sheet and the previews.
 #include "contact_sheet.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The 8x8 Bayer matrix and a dithered index into a ramp.
 #include "dither.h"
 
 #include <cmath>

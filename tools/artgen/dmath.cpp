@@ -1,3 +1,4 @@
+// sin, cos, atan2, exp and the rest, from the basic operations only.
 #include "dmath.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Reading the generator's inputs and writing its files: bytes, pictures and PNG.
 #include "file_io.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// The title font's glyph shapes as rows of '#'.
 #include "font_glyphs.h"
 
 namespace artgen {

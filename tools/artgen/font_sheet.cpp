@@ -1,3 +1,4 @@
+// Drawing the title font's cells, in their palette entries, into its picture.
 #include "font_sheet.h"
 
 #include "font_glyphs.h"

@@ -1,3 +1,4 @@
+// Making every data file in turn, and the contact sheet of the pictures.
 #include "generate.h"
 
 #include <filesystem>

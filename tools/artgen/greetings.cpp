@@ -1,3 +1,4 @@
+// Turning the greetings source into greeting.s.
 #include "greetings.h"
 
 #include <sstream>

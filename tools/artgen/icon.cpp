@@ -1,3 +1,4 @@
+// Drawing the icon at one size: the plate, the wheel, and their shading.
 #include "icon.h"
 
 #include <cmath>

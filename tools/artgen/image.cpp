@@ -1,3 +1,4 @@
+// Colours and images: luminance, gradients, downsampling, masks and 6-bit colours.
 #include "image.h"
 
 #include <cmath>

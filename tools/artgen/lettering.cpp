@@ -1,3 +1,4 @@
+// Shading lettering from its height field: bevel, outline and shadow.
 #include "lettering.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Distance transforms, blur, shift and union of masks.
 #include "mask_ops.h"
 
 #include <algorithm>

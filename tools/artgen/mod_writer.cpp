@@ -1,3 +1,4 @@
+// Laying out a module's header, orders, patterns and samples.
 #include "mod_writer.h"
 
 #include <algorithm>

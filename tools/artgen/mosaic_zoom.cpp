@@ -1,3 +1,4 @@
+// Replaying the mosaic zoom to check where it leaves the title picture.
 #include "mosaic_zoom.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Cloud density, the moon and the stars of the night skies.
 #include "night_sky.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Value noise, fractal sums and ridged noise.
 #include "noise.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Run-length encoding a picture and its palette as PCX.
 #include "pcx_writer.h"
 
 namespace artgen {

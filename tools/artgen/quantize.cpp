@@ -1,3 +1,4 @@
+// Median cut, k-means and serpentine error diffusion into a picture's palette range.
 #include "quantize.h"
 
 #include <algorithm>

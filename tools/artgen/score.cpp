@@ -1,3 +1,4 @@
+// Parsing the tune's score: tracks, patterns and orders.
 #include "score.h"
 
 #include <cctype>

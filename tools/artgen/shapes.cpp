@@ -1,3 +1,4 @@
+// Signed distances of circles, segments and boxes, and masks from them.
 #include "shapes.h"
 
 #include <cmath>

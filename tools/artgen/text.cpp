@@ -1,3 +1,4 @@
+// A line of text rendered into a mask through FreeType.
 #include "text.h"
 
 #include <ft2build.h>

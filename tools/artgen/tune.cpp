@@ -1,3 +1,4 @@
+// Making irvsong.mod: the score parsed, the instruments synthesised, the module written.
 #include "tune.h"
 
 #include <algorithm>

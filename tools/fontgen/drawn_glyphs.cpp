@@ -1,3 +1,4 @@
+// Drawing the box-drawing characters, the pointers and the dark shade by rule.
 #include "drawn_glyphs.h"
 
 #include <algorithm>

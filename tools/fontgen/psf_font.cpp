@@ -1,3 +1,4 @@
+// Reading PSF1 and PSF2 fonts, plain or gzip'd, with their Unicode tables.
 #include "psf_font.h"
 
 #include <zlib.h>

@@ -1,3 +1,5 @@
+// Redrawing a glyph for another height: rows repeated to grow it; runs shortened, blank
+// edges dropped and alike rows merged to shrink it.
 #include "resample.h"
 
 #include <bit>

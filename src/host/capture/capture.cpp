@@ -1,3 +1,5 @@
+// A host's outputs opened, fed at each frame and trace line, and finished or abandoned
+// together.
 #include "host/capture/capture.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// A video's chapters: gathered from the scene marks, written as an FFMETADATA1 file and
+// added to the finished video.
 #include "host/capture/chapters.h"
 
 #include <fcntl.h>

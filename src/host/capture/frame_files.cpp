@@ -1,3 +1,5 @@
+// The worker threads that encode and write the PNG frames, and the reuse of a repeated
+// frame's bytes.
 #include "host/capture/frame_files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Sampling a sound device's level once per timer period, and the 8-bit WAV of those levels.
 #include "host/capture/level_sampler.h"
 
 #include "host/capture/wav_writer.h"

@@ -1,3 +1,5 @@
+// Opening an output: the temporary name beside a regular file, the rename without replacing
+// at its end, and streams written in place.
 #include "host/capture/output_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Encoding RGB pictures as PNG with libpng and writing them as output files.
 #include "host/capture/png_writer.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// Opening, writing and closing the --trace output.
 #include "host/capture/trace_sink.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The ffmpeg process of a video: its arguments, the two pipes it reads, and the waits on it,
+// each with its limit.
 #include "host/capture/video_export.h"
 
 #include <fcntl.h>

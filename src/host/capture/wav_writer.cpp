@@ -1,3 +1,4 @@
+// The WAV header, the samples written as they come, and the sizes filled in at close.
 #include "host/capture/wav_writer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Scaling a picture: integer pixel replication, then bilinear filtering, row by row.
 #include "host/picture/frame_scaler.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The 4:3 rectangle in a window and the sharp pre-scale factors.
 #include "host/picture/letterbox.h"
 
 #include <algorithm>

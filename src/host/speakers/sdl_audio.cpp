@@ -1,3 +1,5 @@
+// Opening SDL's audio device, queueing the speaker mix through an audio stream, and the
+// fade-out.
 #include "host/speakers/sdl_audio.h"
 
 #include <fcntl.h>

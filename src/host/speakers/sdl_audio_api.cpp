@@ -1,3 +1,4 @@
+// Finding SDL's audio calls in the program itself or in the loaded library.
 #include "host/speakers/sdl_audio_api.h"
 
 #include <dlfcn.h>

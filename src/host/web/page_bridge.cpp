@@ -1,3 +1,5 @@
+// The web host's calls into its page: the picture, the sound and its queue, the page's keys,
+// pause and seeks, the timeline, the trace, and the frames kept for the tests.
 #include "host/web/page_bridge.h"
 
 #include <emscripten.h>

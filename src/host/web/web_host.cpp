@@ -1,3 +1,5 @@
+// The web host's run: live slices paced by the audio queue, seeks by silent replay, and the
+// fast deterministic mode of the tests.
 #include "host/web/web_host.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The pacer's sum: when the next frame is due from the audio queue's level or the wall clock.
 #include "host/window/audio_pacer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Comparing two pictures row by row.
 #include "host/window/frame_diff.h"
 
 #include <cstring>

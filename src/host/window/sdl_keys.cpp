@@ -1,3 +1,4 @@
+// SDL's keys and text turned into BIOS keys, Alt codes and the window's hot keys.
 #include "host/window/sdl_keys.h"
 
 #include "host/utf8.h"
