@@ -522,6 +522,10 @@ TEST_F(IrvplayTest, ASongThatDoesNotComeRoundStopsAfterAnHour) {
 // The render goes to the file as it is made: a long one takes no more memory than a
 // short one (it once held the whole WAV in memory).
 TEST_F(IrvplayTest, LongRendersTakeNoMoreMemory) {
+  if (testutil::memory_probe_detail::kSanitized) {
+    GTEST_SKIP() << "AddressSanitizer keeps freed blocks in quarantine: the resident set "
+                    "would measure that, not the render";
+  }
   modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
   for (const char* device : {"sb", "dac", "gus"}) {
     SCOPED_TRACE(device);
