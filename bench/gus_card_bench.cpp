@@ -3,6 +3,7 @@
 // Reports output frames mixed per wall second.
 #include <benchmark/benchmark.h>
 
+#include "platform/device_table.h"
 #include "platform/pc.h"
 #include "sound/gus_driver.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 using namespace pc::gus;
 
-constexpr uint16_t kBase = kDefaultBase;
+constexpr uint16_t kBase = pc::kGusDevice.default_port;
 constexpr int64_t kSecond_ns = 1'000'000'000;
 
 void start_four_voices() {

@@ -1,14 +1,21 @@
-// What a host spends per frame: the scan-out of a 256-colour picture to RGB, and the
-// sharp scaling of it into a window (XRGB words) or a video frame (RGB bytes), whole
-// or only where a few rows changed.
+// What a host spends per frame: the scan-out of a 256-colour picture to RGB, the sharp
+// scaling of it into a window (XRGB words) or a video frame (RGB bytes), whole or only
+// where a few rows changed, and a PNG frame (--frames): encoded, written as a file, and
+// through the frame writer's threads for a new picture and for a repeated one.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "host/capture/frame_files.h"
+#include "host/capture/png_writer.h"
 #include "host/picture/frame_scaler.h"
 #include "platform/bios_video.h"
 #include "platform/pc.h"
+#include "vga/pictures.h"
 
 namespace {
 
@@ -88,6 +95,90 @@ void BM_ScaleWholeFrameForVideo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScaleWholeFrameForVideo)->Unit(benchmark::kMicrosecond);
+
+// The built-in title picture as the card shows it: what a PNG frame of the show holds.
+std::vector<uint8_t> title_frame() {
+  pc::machine().reset({});
+  pc::bios_set_mode(0x13);
+  const vga::BuiltinPicture picture = vga::TitlePicture();
+  pc::vram_write_block(0, picture.pixels, 64000);
+  pc::bios_set_dac_block(0, 256, picture.palette);
+  pc::Frame frame;
+  pc::render_frame(frame);
+  return frame.rgb;
+}
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "irv-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code error;
+    if (!path_.empty()) std::filesystem::remove_all(path_, error);
+  }
+  std::string file(uint64_t n) const { return path_ + "/frame-" + std::to_string(n) + ".png"; }
+  bool ok() const { return !path_.empty(); }
+
+ private:
+  std::string path_;
+};
+
+void BM_EncodePngFrame(benchmark::State& state) {
+  const std::vector<uint8_t> rgb = title_frame();
+  for (auto _ : state) {
+    std::vector<uint8_t> png = host::encode_png(kWidth, kHeight, rgb.data());
+    benchmark::DoNotOptimize(png.data());
+  }
+}
+BENCHMARK(BM_EncodePngFrame)->Unit(benchmark::kMillisecond);
+
+// Encoded and written on the program's thread, one frame after the other.
+void BM_WritePngFrameFile(benchmark::State& state) {
+  const std::vector<uint8_t> rgb = title_frame();
+  const ScratchFolder folder;
+  uint64_t n = 0;
+  for (auto _ : state) {
+    if (!folder.ok() || !host::write_png(folder.file(n++ % 64), kWidth, kHeight, rgb, true)) {
+      state.SkipWithError("cannot write the frame");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_WritePngFrameFile)->Unit(benchmark::kMillisecond);
+
+// Through the frame writer, 32 frames at a time: each a new picture (the title with one
+// pixel changed from the frame before), or the title again and again (encoded once).
+// The time per frame includes waiting for the last ones to be written.
+void RunFrameFiles(benchmark::State& state, bool repeated) {
+  std::vector<uint8_t> rgb = title_frame();
+  const ScratchFolder folder;
+  uint64_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    host::FrameFiles frames;
+    state.ResumeTiming();
+    for (int i = 0; i < 32; ++i) {
+      if (!repeated) rgb[static_cast<size_t>(i) * 3] ^= 0x40;
+      frames.add(folder.file(n++ % 64), kWidth, kHeight, rgb, false, true);
+    }
+    if (!folder.ok() || !frames.finish().empty()) {
+      state.SkipWithError("cannot write the frames");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 32);
+}
+void BM_FrameFilesNewPictures(benchmark::State& state) {
+  RunFrameFiles(state, false);
+}
+void BM_FrameFilesRepeatedPicture(benchmark::State& state) {
+  RunFrameFiles(state, true);
+}
+BENCHMARK(BM_FrameFilesNewPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFilesRepeatedPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/pc.h"
@@ -28,12 +29,14 @@ inline const std::string& DataFolder() {
   return *folder;
 }
 
-// Powers the machine on with the data folder as its current directory.
-inline void PowerOn() {
+// Powers the machine on with the data folder as its current directory, and the
+// wavetable card at gus_port when one is given.
+inline void PowerOn(std::optional<uint16_t> gus_port = std::nullopt) {
   pc::MachineConfig config;
   config.data_dir = DataFolder();
   config.sb_port.reset();
   config.dac_port.reset();
+  config.gus_port = gus_port;
   pc::machine().reset(config);
 }
 

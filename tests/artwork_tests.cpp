@@ -306,7 +306,8 @@ TEST(Artwork, GreetingsAreCentredCrLfLinesOfAtMost40Characters) {
     }
   }
   EXPECT_TRUE(line.empty());
-  EXPECT_LE(lines, 100);
+  // The scroller shows 75 lines whole; the next ones come through the display's wrap.
+  EXPECT_LE(lines, 75);
   EXPECT_GE(non_empty, 30);
 }
 

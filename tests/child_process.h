@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +26,13 @@ struct ChildSetup {
   std::vector<std::string> unset_env;      // variables removed
   std::vector<std::string> set_env;        // "NAME=VALUE"
   std::optional<rlim_t> file_limit_bytes;  // RLIMIT_FSIZE, a full disk for one process tree
-  std::string stdout_path;                 // instead of stdout.txt (e.g. /dev/full)
+  std::string stdout_path;                 // instead of stdout.txt: a FIFO or a device
+                                           // (/dev/full) is opened as it is, never created
   std::string stderr_path;                 // instead of stderr.txt
+  // Standard output or error into a pipe whose reader has gone before the child
+  // starts: its first write there fails (EPIPE, SIGPIPE) every time.
+  bool stdout_reader_gone = false;
+  bool stderr_reader_gone = false;
 };
 
 class ChildProcess {
@@ -51,22 +57,33 @@ class ChildProcess {
     const std::string err =
         setup.stderr_path.empty() ? (setup.dir / "stderr.txt").string() : setup.stderr_path;
     const std::string dir = setup.dir.string();
+    int gone[2] = {-1, -1};
+    if (setup.stdout_reader_gone || setup.stderr_reader_gone) {
+      if (::pipe2(gone, O_CLOEXEC) != 0) return;
+      ::close(gone[0]);
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();
+      ::signal(SIGPIPE, SIG_DFL);  // as a shell starts a job, whatever this process ignores
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
       const int in_fd = ::open("/dev/null", O_RDONLY);
-      // A device (/dev/full) is opened as it is: it cannot be created or truncated.
+      // A device (/dev/full) or a FIFO is opened as it is: it cannot be created or
+      // truncated.
       const auto open_output = [](const std::string& path) {
-        return path.rfind("/dev/", 0) == 0
-                   ? ::open(path.c_str(), O_WRONLY)
-                   : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        struct stat st {};
+        const bool special =
+            path.rfind("/dev/", 0) == 0 || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
+        return special ? ::open(path.c_str(), O_WRONLY)
+                       : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       };
       const int out_fd = open_output(out);
       const int err_fd = open_output(err);
       ::dup2(in_fd, 0);
       ::dup2(out_fd, 1);
       ::dup2(err_fd, 2);
+      if (setup.stdout_reader_gone) ::dup2(gone[1], 1);
+      if (setup.stderr_reader_gone) ::dup2(gone[1], 2);
       if (setup.file_limit_bytes) {
         const rlimit limit{*setup.file_limit_bytes, *setup.file_limit_bytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -74,6 +91,7 @@ class ChildProcess {
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
+    if (gone[1] >= 0) ::close(gone[1]);
   }
   ~ChildProcess() {
     if (pid_ > 0 && !status_) {

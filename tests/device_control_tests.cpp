@@ -5,11 +5,13 @@
 #include "player/player_state.h"
 #include "player_fixture.h"
 #include "sound/device_control.h"
+#include "sound/dsp.h"
 #include "sound/exit_cleanup.h"
 #include "sound/mixer.h"
 #include "sound/sound_state.h"
 #include "sound/step_table.h"
 #include "sound/timer_control.h"
+#include "stuck_dsp.h"
 
 namespace {
 
@@ -153,6 +155,42 @@ TEST_F(DeviceTest, RateLimitsByKind) {
   EXPECT_EQ(player::state.SamplesPerTick, 1200);
   sound::StopMusic();
   EXPECT_FALSE(sound::StartMusic(0));  // nothing can be clocked at 0 Hz
+}
+
+// A DSP that answers its reset but then never takes a byte: every wait on its busy bit
+// gives up after kDspWritePolls polls. Starting the music fails as for a card that is
+// not there; a sample interrupt loses its sample and the song moves on.
+TEST_F(DeviceTest, ADspThatTakesNoByteEndsInTheCardFailureInsteadOfWaiting) {
+  pc::MachineConfig config = this->config();
+  config.sb_port.reset();
+  pc::DeviceList devices = pc::devices_for(config);
+  devices.push_back(std::make_unique<testutil::StuckDsp>(0x220));
+  pc::machine().reset(config, std::move(devices));
+  testutil::StuckDsp& dsp = machine_device<testutil::StuckDsp>();
+  ASSERT_TRUE(sound::OpenDevice(1, 0x220));
+  ASSERT_TRUE(LoadSong());
+  const pc::InterruptHandler bios = pc::machine().vector(8);
+  EXPECT_EQ(state.dspGaveUp, 0);
+
+  pc::machine().set_port_logging(true);
+  const pc::time_ns t0 = pc::now_ns();
+  EXPECT_FALSE(sound::StartMusic(15000));
+  EXPECT_EQ(state.dspGaveUp, 1);
+  EXPECT_EQ(CountReads(0x22C), sound::kDspWritePolls);
+  EXPECT_LT(pc::now_ns() - t0, 2'000'000);  // a millisecond of polls
+  EXPECT_EQ(dsp.bytes_taken, 0);
+  EXPECT_EQ(pc::machine().vector(8), bios);
+  EXPECT_EQ(state.musicRunning, 0);
+
+  // The handler on its own, as a tick would run it.
+  state.DspWritePort = 0x22C;
+  StartPlayback();
+  pc::machine().port_log().clear();
+  sound::SbSampleHandler();
+  EXPECT_EQ(CountReads(0x22C), sound::kDspWritePolls);  // one wait: no data without its command
+  EXPECT_EQ(dsp.bytes_taken, 0);
+  EXPECT_EQ(CountWrites(0x20, 0x20), 1);
+  EXPECT_EQ(player::SongPosition, 0);  // the first tick ran
 }
 
 TEST_F(DeviceTest, StopMusicGivesBackTimerVectorAndClock) {

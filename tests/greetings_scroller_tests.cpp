@@ -116,6 +116,39 @@ TEST_F(GreetingsTest, CycleOf801FramesDrawsEveryEntryAndScrollsByTheStartAddress
   EXPECT_TRUE(RowShows(208, "BRAVO"));
 }
 
+// The view passes display address 65535 from ScrollRow 820 on and goes on at address 0,
+// 64 pixels to the side of the row grid: what shows there is entries 76..100, drawn at
+// rows 0..192. A text of 75 lines leaves them blank, so every line is seen whole; a 76th
+// line shows shifted.
+TEST_F(GreetingsTest, SeventyFiveLinesAreShownWholeAndTheNextComesThroughTheWrap) {
+  const struct {
+    int lines;
+    bool wrapped_text_seen;
+  } cases[] = {{75, false}, {76, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines");
+    std::string text;
+    for (int i = 0; i < c.lines; ++i) text += std::string(40, '\xDB') + "\r\n";
+    WriteText(text);
+    driver::ResetDemo();
+    effects::StartGreetings();
+    int lit_frames = 0;
+    for (int frame = 0; frame < 801; ++frame) {
+      effects::GreetingsFrame();
+      const uint32_t start = pc::display_start();
+      int lit = 0;
+      for (uint32_t at = start; at < start + 200 * 80; ++at) {
+        if (at < 65536) continue;
+        for (int plane = 0; plane < 4; ++plane) {
+          lit += pc::plane_byte(plane, static_cast<uint16_t>(at - 65536)) != 0 ? 1 : 0;
+        }
+      }
+      lit_frames += lit > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(lit_frames > 0, c.wrapped_text_seen) << lit_frames << " frames";
+  }
+}
+
 TEST_F(GreetingsTest, GreyLevelPulsesBetween10And63OnEntries1To63) {
   WriteText("x\r\n");
   effects::StartGreetings();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "machine_fixture.h"
+#include "platform/device_table.h"
 
 namespace {
 
@@ -577,7 +578,7 @@ class NoGusTest : public MachineTest {};
 TEST_F(NoGusTest, DefaultMachineHasNoCardAndItsPortsStayOpen) {
   EXPECT_EQ(pc::machine().device<pc::GusCard>(), nullptr);
   EXPECT_TRUE(pc::stereo_sources().empty());
-  for (const pc::PortRange& range : port_ranges(kDefaultBase)) {
+  for (const pc::PortRange& range : pc::kGusDevice.ports_at(pc::kGusDevice.default_port)) {
     for (uint16_t p = range.first; p < range.first + range.count; ++p) {
       EXPECT_EQ(pc::inp(p), 0xFF) << std::hex << p;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -138,6 +139,24 @@ TEST_F(PlayerTest, UltraSoundDetectionNeedsTheCard) {
   // The fixture's machine has the Sound Blaster and the DAC, no wavetable card.
   EXPECT_FALSE(OpenDevice(kDeviceUltraSound, kCardPort));
   EXPECT_EQ(sound::state.DeviceKind, kDeviceUltraSound);
+}
+
+// The short waits of the reset read the timer; on a machine without one they give up
+// after a bounded number of readings, and the card's memory test decides.
+TEST_F(PlayerTest, UltraSoundDetectionEndsWithoutATimer) {
+  pc::DeviceList devices;
+  devices.push_back(std::make_unique<pc::Pic>());
+  devices.push_back(std::make_unique<pc::GusCard>(kCardPort));
+  pc::machine().reset(config(), std::move(devices));
+  pc::machine().set_port_logging(true);
+  const pc::time_ns t0 = pc::now_ns();
+  EXPECT_TRUE(GusDetect(kCardPort));
+  const auto& log = pc::machine().port_log();
+  const auto timer_reads = std::count_if(
+      log.begin(), log.end(), [](const pc::PortAccess& a) { return !a.write && a.port == 0x40; });
+  // 3001 + 32 waits, each a first reading and at most 100 more, two bytes a reading.
+  EXPECT_LE(timer_reads, (3001 + 32) * 101 * 2);
+  EXPECT_LT(pc::now_ns() - t0, 10'000'000'000);
 }
 
 TEST_F(GusDriverTest, DetectionAtAnotherPortFails) {

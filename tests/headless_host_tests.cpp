@@ -211,6 +211,53 @@ TEST_F(HeadlessHostTest, MusicReachesTheWav) {
   EXPECT_GT(energy, 0);
 }
 
+// Without a script a headless run answers the setup screen with the Sound Blaster, as a
+// recording does, whatever it writes; an empty script leaves it on the setup screen.
+TEST_F(HeadlessHostTest, WithoutKeysTheSetupScreenIsAnsweredWithTheSoundBlaster) {
+  // At 2.6 s the music has started and its information screen stands; the tune is heard
+  // from about 5 s on.
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* until;
+  } outputs[] = {
+      {"no output", {}, "2.6"},
+      {"--wav", {"--wav", "out.wav"}, "6"},
+      {"--frames", {"--frames", "frames", "--frame-range", "150:150"}, "2.6"},
+      {"--trace", {"--trace", "trace.txt"}, "2.6"},
+  };
+  for (const auto& output : outputs) {
+    for (const bool empty_script : {false, true}) {
+      SCOPED_TRACE(std::string(output.what) + (empty_script ? " with --keys ''" : ""));
+      std::vector<std::string> args = {"--headless", "--force", "--until", output.until};
+      if (empty_script) args.insert(args.end(), {"--keys", ""});
+      args.insert(args.end(), output.args.begin(), output.args.end());
+      const RunResult r = run(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out.find("Please select a Soundcard:") != std::string::npos, empty_script)
+          << r.out;
+      if (output.until == std::string("2.6")) {
+        EXPECT_EQ(r.out.find("Speed: 6") != std::string::npos, !empty_script) << r.out;
+      }
+      if (output.what == std::string("--wav")) {
+        const WavInfo w = parse_wav(read_file(dir_ / "out.wav"));
+        ASSERT_FALSE(w.samples.empty());
+        const bool sound =
+            std::any_of(w.samples.begin(), w.samples.end(), [](int16_t v) { return v != 0; });
+        EXPECT_EQ(sound, !empty_script);
+      }
+    }
+  }
+}
+
+// ... and runs to the credits, ending the greetings itself.
+TEST_F(HeadlessHostTest, WithoutKeysAHeadlessRunGoesToTheCredits) {
+  const RunResult r = run({"--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no run nobody types into
+  EXPECT_NE(r.out.find("Look out for something from Ironvalve"), std::string::npos) << r.out;
+}
+
 TEST_F(HeadlessHostTest, BadOptionsAndScriptsExitWith64AndOneLine) {
   const struct {
     std::vector<std::string> args;
@@ -289,11 +336,11 @@ TEST_F(HeadlessHostTest, ARunNobodyTypesIntoEndsAMinuteAfterItsLastKey) {
   };
   const Case cases[] = {
       // The setup screen waits for a key from about 0.9 s (after the start fade).
-      {"no keys", {}, 60.9, "Please select a Soundcard:"},
+      {"an empty script", {"--keys", ""}, 60.9, "Please select a Soundcard:"},
       // The IRQ prompt waits from the last key, at 1.75 s.
       {"keys used up on a prompt", {"--keys", "@1.5 <Enter> $220<Enter>"}, 61.75, "IRQ"},
       // --until decides instead.
-      {"until", {"--until", "75"}, -1, "Please select a Soundcard:"},
+      {"until", {"--keys", "", "--until", "75"}, -1, "Please select a Soundcard:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

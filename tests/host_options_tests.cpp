@@ -152,7 +152,8 @@ Options parsed(std::vector<std::string> args) {
 TEST(HostOptions, DefaultsAreThoseOfTheVirtualPc) {
   const Options o = parsed({});
   EXPECT_FALSE(o.headless);
-  EXPECT_EQ(o.data_dir, ".");
+  EXPECT_EQ(o.data_dir, std::nullopt);  // ironvalve looks for the demo's files
+  EXPECT_EQ(host::machine_config(o).data_dir, ".");
   EXPECT_EQ(o.sb_port, 0x220);
   EXPECT_EQ(o.dac_port, 0x378);
   EXPECT_EQ(o.heap_kb, 560u);
@@ -187,6 +188,20 @@ TEST(HostOptions, EachOptionSetsItsField) {
       {{"--keys", "@1 a"}, with([](Options& o) { o.keys = "@1 a"; })},
       {{"--keys-file", "k.txt"}, with([](Options& o) { o.keys_file = "k.txt"; })},
       {{"--until", "12.25"}, with([](Options& o) { o.until_ns = 12'250'000'000; })},
+      {{"--until", "1:35"}, with([](Options& o) { o.until_ns = 95'000'000'000; })},
+      {{"--until", "scene:18"}, with([](Options& o) { o.until_scene = 18; })},
+      {{"--until", "scene:18", "--until", "20"},
+       with([](Options& o) { o.until_ns = 20'000'000'000; })},
+      {{"--from", "scene:17", "--until", "95"}, with([](Options& o) {
+         o.from = host::ShowMoment{.scene = 17};
+         o.until_ns = 95'000'000'000;
+       })},
+      {{"--from", "1:27.5"},
+       with([](Options& o) { o.from = host::ShowMoment{.time_ns = 87'500'000'000}; })},
+      {{"--chapters", "c.txt", "--record-keys", "k.txt"}, with([](Options& o) {
+         o.chapters_path = "c.txt";
+         o.record_keys_path = "k.txt";
+       })},
       {{"--trace", "-"}, with([](Options& o) { o.trace_path = "-"; })},
       {{"--frames", "f", "--frame-range", "10:20"}, with([](Options& o) {
          o.frames_dir = "f";
@@ -243,6 +258,10 @@ TEST(HostOptions, RejectsBadOptionsNamingTheProblem) {
       {{"--data"}, "--data needs a value"},
       {{"--headless=yes"}, "takes no value"},
       {{"--until", "soon"}, "'soon'"},
+      {{"--from", "scene:0"}, "scene:1 to scene:26"},
+      {{"--from", "1:61"}, "'1:61'"},
+      {{"--from", "30", "--until", "30"}, "--until ends the run before --from"},
+      {{"--from", "scene:17", "--until", "scene:3"}, "--until ends the run before --from"},
       {{"--until", "-3"}, "'-3'"},
       {{"--frame-range", "1:2"}, "needs --frames"},
       {{"--frames", "f", "--frame-range", "5"}, "A:B"},
@@ -252,9 +271,10 @@ TEST(HostOptions, RejectsBadOptionsNamingTheProblem) {
       {{"--sb-port", ""}, "--sb-port"},
       {{"--sb-port", "0"}, "'0'"},
       {{"--dac-port", "10000"}, "'10000'"},
-      {{"--dac-port", "225"}, "inside the Sound Blaster"},
-      {{"--gus-port", "228"}, "overlaps the Sound Blaster"},
-      {{"--gus-port", "278"}, "overlaps the DAC"},  // its second block is 378..387
+      {{"--dac-port", "225"},
+       "--dac-port 225 and --sb-port 220: the DAC at 225 and the Sound Blaster at 220-22F overlap"},
+      {{"--gus-port", "228"}, "the wavetable card at 228-237 and the Sound Blaster at 220-22F"},
+      {{"--gus-port", "278"}, "the wavetable card at 378-387 and the DAC at 378"},
       {{"--gus-port", "4g0"}, "'4g0'"},
       {{"--heap-kb", "0"}, "at least 1"},
       {{"--heap-kb", "641"}, "larger than 640"},
@@ -403,9 +423,32 @@ TEST(HostTerminal, ColourOnlyOnATerminalWithoutNoColorOrDumbTerm) {
 
 TEST(HostHelp, ListsEveryOptionTheKeysTheHotKeysAndTheVideoContainers) {
   const std::string help = host::help_text();
-  for (const char* part : {"--headless", "--no-fpu", "--fullscreen", "--scale N", "--version",
-                           "--video FILE", "Enter", "Space", "Esc", "Alt + 2 1 9", "Alt+Enter",
-                           "Alt+Pause", "Ctrl+F5", "Alt+F5", "Ctrl+F7", ".mp4", ".mkv", ".webm"}) {
+  for (const char* part : {"--headless",
+                           "--no-fpu",
+                           "--fullscreen",
+                           "--scale N",
+                           "--version",
+                           "--video FILE",
+                           "Enter",
+                           "Space",
+                           "Esc",
+                           "Alt + 2 1 9",
+                           "Alt+Enter",
+                           "Alt+Pause",
+                           "Ctrl+F5",
+                           "Alt+F5",
+                           "Ctrl+F7",
+                           ".mp4",
+                           ".mkv",
+                           ".webm",
+                           "--from T",
+                           "--chapters FILE",
+                           "--record-keys FILE",
+                           "Ctrl+Left",
+                           "Ctrl+Right",
+                           "Ctrl+[",
+                           "Ctrl+]",
+                           "scene:17"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(host::version_text().rfind("ironvalve ", 0), 0u);

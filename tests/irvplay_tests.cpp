@@ -473,6 +473,71 @@ TEST_F(IrvplayTest, ModulesWithNamesDosWouldRefusePlay) {
   }
 }
 
+// --seconds plays as long as it says and --loop every pass, past an hour too; nothing
+// is said about an hour.
+TEST_F(IrvplayTest, LongRendersHaveNoHiddenCap) {
+  modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
+  // At 50 Hz an hour is cheap to render.
+  const std::vector<std::string> rate = {"--rate", "50"};
+  const auto render = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {PathOf("song.mod"), "--wav", PathOf("long.wav"), "--force"});
+    args.insert(args.end(), rate.begin(), rate.end());
+    const Result r = RunIrvplay(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return ReadWav(PathOf("long.wav"));
+  };
+  const Wav pass = render({});
+  const double rate_hz = 1193182.0 / 23863;  // the header's 50 Hz, exactly
+  EXPECT_EQ(pass.rate, 50u);
+  ASSERT_GT(pass.data.size(), 100u);
+  for (const auto& seconds : {std::vector<std::string>{"--seconds", "4000"},
+                              std::vector<std::string>{"--loop", "inf", "--seconds", "4000"},
+                              std::vector<std::string>{"--loop", "2", "--seconds", "4000"}}) {
+    SCOPED_TRACE(testing::PrintToString(seconds));
+    EXPECT_NEAR(static_cast<double>(render(seconds).data.size()), 4000 * rate_hz, 1);
+  }
+  // 500 passes of 7.7 s each.
+  EXPECT_EQ(render({"--loop", "500"}).data.size(), 500 * pass.data.size());
+}
+
+// A song that does not come round within an hour of play stops there, and says so.
+TEST_F(IrvplayTest, ASongThatDoesNotComeRoundStopsAfterAnHour) {
+  // 128 orders of 64 rows at speed 31: 85 minutes before the first row comes again.
+  modtest::ModuleBuilder m = modtest::ConstantSong(128);
+  m.SetCell(0, 0, 1, {0, 0, 0xF, 31});
+  modtest::WriteFile("slow.mod", m.Bytes());
+  const Result r = RunIrvplay({PathOf("slow.mod"), "--wav", PathOf("slow.wav"), "--rate", "50"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "irvplay: the song has not come round in an hour of play; stopped there\n");
+  const Wav wav = ReadWav(PathOf("slow.wav"));
+  EXPECT_NEAR(static_cast<double>(wav.data.size()), 3600.0 * 1193182 / 23863, 1);
+}
+
+// The render goes to the file as it is made: a long one takes no more memory than a
+// short one (it once held the whole WAV in memory).
+TEST_F(IrvplayTest, LongRendersTakeNoMoreMemory) {
+  modtest::WriteFile("song.mod", modtest::ConstantSong().Bytes());
+  for (const char* device : {"sb", "dac", "gus"}) {
+    SCOPED_TRACE(device);
+    // 13 MB of levels, or 35 MB of card frames.
+    const std::string seconds = std::string(device) == "gus" ? "200" : "300";
+    const testutil::MemoryProbe probe = testutil::probe_memory(
+        [&] {
+          std::vector<std::string> args = {
+              PathOf("song.mod"), "--device", device,  "--loop",          "inf",
+              "--seconds",        seconds,    "--wav", PathOf("mem.wav"), "--force"};
+          if (std::string(device) != "gus") args.insert(args.end(), {"--rate", "44000"});
+          const Result r = RunIrvplay(args);
+          if (r.status != 0) throw std::runtime_error(r.err);
+        },
+        256u << 20);
+    EXPECT_TRUE(probe.completed) << probe.failure;
+    EXPECT_LT(probe.peak_growth_kb, 6 * 1024);
+  }
+  std::filesystem::remove(PathOf("mem.wav"));
+}
+
 // A module file of gigabytes (sparse) plays from its first bytes without being read whole.
 TEST_F(IrvplayTest, HugeModuleFilePlaysWithoutBeingReadWhole) {
   modtest::WriteFile("huge.mod", modtest::ConstantSong().Bytes());

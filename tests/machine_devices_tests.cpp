@@ -1,5 +1,6 @@
 // How the machine wires its devices: the list a configuration asks for, a machine
 // built from an explicit list, and the ranges, events and audio each device names.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ class ProbeCard final : public pc::Device {
     next_ns_ = kProbePeriod_ns;
     events = 0;
   }
+  std::string_view title() const override { return "probe card"; }
   std::vector<pc::PortRange> ports() const override {
     return {{kProbeBase, 0x10}, {kProbeBase + 0x100, 0x08}};
   }
@@ -89,14 +91,80 @@ TEST_F(MachineDevicesTest, ConfigurationDecidesWhichCardsThereAre) {
   }
 }
 
-// Where two devices answer the same port, the later one in the list gets it.
-TEST_F(MachineDevicesTest, LaterDeviceTakesAPortBothAnswer) {
-  pc::MachineConfig config;
-  config.dac_port = 0x220 + pc::kSbWrite;
-  pc::machine().reset(config);
-  pc::outp(0x220 + pc::kSbWrite, 0xD1);  // speaker on, were it the DSP's
-  EXPECT_EQ(machine_device<pc::PortDac>().level(), 0xD1);
-  EXPECT_FALSE(machine_device<pc::SbDsp>().speaker_on());
+// No two devices of a machine answer one port: a reset that would have them is refused
+// with both named, and the machine stays as it was.
+TEST_F(MachineDevicesTest, ResetRefusesDevicesThatShareAPort) {
+  struct Case {
+    const char* what;
+    std::function<void()> reset;
+    std::vector<std::string> named;
+  };
+  const auto with = [](auto change) {
+    return [change] {
+      pc::MachineConfig config;
+      change(config);
+      pc::machine().reset(config);
+    };
+  };
+  const auto listed = [](auto make) {
+    return [make] {
+      pc::DeviceList devices;
+      devices.push_back(std::make_unique<pc::Pic>());
+      make(devices);
+      pc::machine().reset({}, std::move(devices));
+    };
+  };
+  const Case cases[] = {
+      {"two cards at 220",
+       with([](pc::MachineConfig& c) { c.gus_port = 0x220; }),
+       {"the wavetable card at 220-22F", "the Sound Blaster at 220-22F"}},
+      {"the DAC on the write port",
+       with([](pc::MachineConfig& c) { c.dac_port = 0x22C; }),
+       {"the DAC at 22C", "the Sound Blaster at 220-22F"}},
+      {"a card on the timer",
+       with([](pc::MachineConfig& c) { c.sb_port = 0x40; }),
+       {"the Sound Blaster at 40-4F", "the timer at 40-43"}},
+      {"the DAC on input status",
+       with([](pc::MachineConfig& c) { c.dac_port = 0x3DA; }),
+       {"the DAC at 3DA", "the VGA at 3DA"}},
+      {"the card's second block past FFFF",
+       with([](pc::MachineConfig& c) { c.gus_port = 0xFF20; }),
+       {"the wavetable card at FF20", "FFFF"}},
+      {"a listed card on the PIC",
+       listed([](pc::DeviceList& d) { d.push_back(std::make_unique<pc::SbDsp>(0x18)); }),
+       {"the Sound Blaster at 18-27", "the interrupt controller at 20-21"}},
+      {"two listed cards",
+       listed([](pc::DeviceList& d) {
+         d.push_back(std::make_unique<ProbeCard>());
+         d.push_back(std::make_unique<pc::SbDsp>(0x340));
+       }),
+       {"the Sound Blaster at 340-34F", "the probe card at 340-347"}},
+      {"a listed range past FFFF",
+       listed([](pc::DeviceList& d) { d.push_back(std::make_unique<pc::SbDsp>(0xFFF8)); }),
+       {"the Sound Blaster at FFF8", "FFFF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::MachineConfig before;
+    before.sb_port = 0x240;
+    pc::machine().reset(before);
+    const pc::Device* sb = pc::machine().device<pc::SbDsp>();
+    pc::charge_ns(1000);
+    const pc::time_ns at = pc::now_ns();
+    try {
+      c.reset();
+      ADD_FAILURE() << "accepted";
+    } catch (const pc::PortConflict& conflict) {
+      for (const std::string& part : c.named) {
+        EXPECT_NE(std::string(conflict.what()).find(part), std::string::npos) << conflict.what();
+      }
+    }
+    EXPECT_EQ(pc::machine().device<pc::SbDsp>(), sb);
+    EXPECT_EQ(pc::machine().devices().size(), 5u);
+    EXPECT_EQ(pc::machine().config().sb_port, 0x240);
+    EXPECT_EQ(pc::now_ns(), at);
+    EXPECT_EQ(pc::inp(0x240 + pc::kSbWrite), 0x7F);  // still its Sound Blaster
+  }
 }
 
 // A machine of just the devices a test needs: the BIOS tick runs on the PIC and PIT

@@ -20,6 +20,7 @@
 #include "module_builder.h"
 #include "sound/exit_cleanup.h"
 #include "sound/sound_state.h"
+#include "stuck_dsp.h"
 #include "vga/pictures.h"
 
 namespace {
@@ -56,10 +57,14 @@ class MusicRunTest : public ::testing::Test {
   void TearDown() override { host_.reset(); }
 
   // Power on; Enter and the Sound Blaster's settings typed on the setup screen, and
-  // key 219 a second into the greetings.
-  void Restart(const std::string& port = "$220") {
+  // key 219 a second into the greetings. With stuck_dsp the machine has a DSP at 230
+  // that never takes a byte.
+  void Restart(const std::string& port = "$220", bool stuck_dsp = false) {
     host_.reset();
-    pc::machine().reset(demo_test::ConfigFor(dir_));
+    const pc::MachineConfig config = demo_test::ConfigFor(dir_);
+    pc::DeviceList devices = pc::devices_for(config);
+    if (stuck_dsp) devices.push_back(std::make_unique<testutil::StuckDsp>(0x230));
+    pc::machine().reset(config, std::move(devices));
     driver::ResetDemo();
     host_ = std::make_unique<HostScript>();
     demo_test::TypeAt(*host_, 1.5, "\r" + port + "\r5\r1\r");
@@ -169,18 +174,20 @@ TEST_F(MusicRunTest, SoundStartFailuresWriteOneLineUnderThePrompts) {
     std::string port;
     std::vector<uint8_t> module;  // empty: no file
     std::string message;
+    bool stuck_dsp = false;
   };
   const Case cases[] = {
       {"no card at the port", "$240", TestTune(), "Sound device error"},
       {"no module", "$220", {}, "File error! Can't load mod file"},
       {"a module the loader refuses", "$220", modtest::ModuleBuilder("8CHN").Bytes(),
        "File error! Can't load mod file"},
+      {"a DSP that takes no command", "$230", TestTune(), "Sound device error", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dir_.remove("irvsong.mod");
     if (!c.module.empty()) dir_.write("irvsong.mod", c.module);
-    Restart(c.port);
+    Restart(c.port, c.stuck_dsp);
     EXPECT_EQ(RunProgram(), 0);
     const std::string screen = ScreenText();
     EXPECT_NE(screen.find("Please enter DMAChannel (Ex. 1): 1\n" + c.message + "\n"),

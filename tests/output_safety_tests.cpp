@@ -568,25 +568,27 @@ TEST_F(OutputTest, ASignalNeverReplacesAnExistingFile) {
 // screen on standard output) ends the run as SIGPIPE does (status 141), with no
 // temporary file left and no output given its name.
 TEST_F(OutputTest, AClosedPipeEndsTheRunCleanly) {
-  const std::string demo = testutil::shell_quoted(kIronvalve) + " --data " +
-                           testutil::shell_quoted(IRV_DATA_DIR) + " --headless ";
+  // Each stream goes into a pipe whose reader is gone before the run starts, as
+  // `| head -2` leaves it once head has its lines.
   const struct {
     const char* what;
-    std::string command;
+    std::vector<std::string> args;
+    bool stdout_gone;
+    bool stderr_gone;
   } cases[] = {
-      {"--trace - | head -2",
-       demo + "--keys " + testutil::shell_quoted(kSbKeys + " @200 <Esc>") +
-           " --until 100 --trace - --wav w.wav 2>&1 >/dev/null | head -2 >/dev/null"},
+      {"--trace - into a closed pipe",
+       ironvalve({"--headless", "--keys", kSbKeys + " @200 <Esc>", "--until", "100", "--trace", "-",
+                  "--wav", "w.wav"}),
+       false, true},
       {"the text screen into a closed pipe",
-       demo + "--keys '@1.5 <Esc>' --wav w.wav 2>/dev/null | true"},
+       ironvalve({"--headless", "--keys", "@1.5 <Esc>", "--wav", "w.wav"}), true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string command = "cd " + testutil::shell_quoted(dir_.string()) + " && " + c.command +
-                                "; exit ${PIPESTATUS[0]}";
-    const int status = std::system(("bash -c " + testutil::shell_quoted(command)).c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 141);
+    ChildProcess run(
+        c.args,
+        {.dir = dir_, .stdout_reader_gone = c.stdout_gone, .stderr_reader_gone = c.stderr_gone});
+    EXPECT_EQ(run.wait_for(60s), std::optional<int>(141));
     EXPECT_FALSE(fs::exists(dir_ / "w.wav"));
     EXPECT_EQ(leftovers(dir_), std::vector<std::string>{});
   }
@@ -630,17 +632,31 @@ TEST_F(OutputTest, NoDisplayFallbackPicksAFreeName) {
   EXPECT_NE(err().find("ironvalve-2.mp4"), std::string::npos) << err();
 }
 
-// Without an audio device, irvplay's one line is all: the audio library's back ends
-// print their own diagnostics (ALSA: "cannot find card") unless kept quiet.
+// Without an audio device, each program's one line is all: the audio library's back
+// ends print their own diagnostics (ALSA: "cannot find card") unless kept quiet.
 TEST_F(OutputTest, NoAudioDeviceIsOneLine) {
   if (std::system("test -e /dev/snd/controlC0") == 0) GTEST_SKIP() << "a sound card exists";
   fs::copy_file(fs::path(IRV_DATA_DIR) / "irvsong.mod", dir_ / "song.mod");
-  ChildProcess run({kIrvplay, "song.mod", "--seconds", "1"},
-                   {.dir = dir_, .set_env = {"SDL_AUDIODRIVER=alsa"}});
-  EXPECT_EQ(run.wait_for(60000ms), std::optional<int>(1)) << err();
-  const std::string text = err();
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-  EXPECT_EQ(text.rfind("irvplay: cannot play to the speakers", 0), 0u) << text;
+  const struct {
+    std::vector<std::string> args;
+    std::optional<int> status;
+    const char* line;
+  } cases[] = {
+      {{kIrvplay, "song.mod", "--seconds", "1"}, 1, "irvplay: cannot play to the speakers"},
+#ifdef IRV_WINDOW
+      // The window on SDL's dummy video driver, paced by the wall clock.
+      {ironvalve({"--keys", "@1.5 <Esc>"}), 0, "ironvalve: no sound ("},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ChildProcess run(c.args,
+                     {.dir = dir_, .set_env = {"SDL_AUDIODRIVER=alsa", "SDL_VIDEODRIVER=dummy"}});
+    EXPECT_EQ(run.wait_for(60000ms), c.status) << err();
+    const std::string text = err();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind(c.line, 0), 0u) << text;
+  }
 }
 
 TEST(QuotedText, EscapesWhatCouldUpsetATerminal) {

@@ -91,6 +91,29 @@ TEST_F(VgaTest, ChainedWindowIsLinearAndWrapsAt64K) {
   EXPECT_EQ(pixel(f, 63, 5), rgb_of_index(0));
 }
 
+TEST_F(VgaTest, ChainedBlocksLongerThanTheWindowLeaveTheirLastBytes) {
+  pc::bios_set_mode(0x13);
+  // 65540 bytes from offset 10: the last four wrap round onto the first four.
+  std::vector<uint8_t> data(65540);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  pc::vram_write_block(10, data.data(), static_cast<uint32_t>(data.size()));
+  for (const uint32_t i : {0u, 1u, 65525u, 65526u, 65535u, 65536u, 65539u}) {
+    SCOPED_TRACE(i);
+    const uint16_t at = static_cast<uint16_t>(10 + i);
+    const size_t last = i + 65536 < data.size() ? i + 65536 : i;
+    EXPECT_EQ(pc::plane_byte(at & 3, at >> 2), data[last]);
+  }
+  // A fill wraps the same way, and only the planes the map mask enables take it.
+  pc::vram_fill(65530, 0xA5, 12);
+  EXPECT_EQ(pc::vram_read(65529), data[65519]);
+  for (const uint16_t at : {65530, 65535, 0, 5}) EXPECT_EQ(pc::vram_read(at), 0xA5);
+  EXPECT_EQ(pc::vram_read(6), data[65532]);
+  pc::outpw(pc::kSeqIndex, 0x0502);  // planes 0 and 2
+  pc::vram_fill(100, 0x11, 4);
+  for (const uint16_t at : {100, 102}) EXPECT_EQ(pc::vram_read(at), 0x11);
+  for (const uint16_t at : {101, 103}) EXPECT_EQ(pc::vram_read(at), data[at - 10]);
+}
+
 TEST_F(VgaTest, UnchainedWritesFollowMapMaskAndReadsFollowReadMap) {
   set_unchained_mode();
   // PutPixelPlanar(5, 1, 7): plane 1 only, byte 81.

@@ -142,7 +142,9 @@ class VideoExportRun : public ::testing::Test {
 TEST_F(VideoExportRun, Mp4HasTheRunsLengthFrameRateAndSound) {
   ASSERT_EQ(run("--headless --keys '@1.5 <Space>' --until 5 --video out.mp4"), 0) << err_;
   auto streams = probe("out.mp4");
-  ASSERT_EQ(streams.size(), 2u) << read_file(dir_ / "probe.txt");
+  // Picture, sound, and the text track that holds the chapters.
+  ASSERT_EQ(streams.size(), 3u) << read_file(dir_ / "probe.txt");
+  EXPECT_EQ(streams["data"]["codec_name"], "bin_data");
   auto& video = streams["video"];
   auto& audio = streams["audio"];
   EXPECT_EQ(video["codec_name"], "h264");

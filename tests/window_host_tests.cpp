@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -108,6 +109,10 @@ TEST(WindowKeys, KeysMapToBiosKeysAndHotKeys) {
       {SDLK_PAUSE, KMOD_NONE, {Kind::kPause}},
       {SDLK_PAUSE, KMOD_LALT, {Kind::kPause}},
       {SDLK_PAUSE, KMOD_LCTRL, {}},  // Ctrl+Pause is Break, not a pause
+      {SDLK_LEFT, KMOD_LCTRL, {Kind::kPreviousScene}},
+      {SDLK_RIGHT, KMOD_RCTRL, {Kind::kNextScene}},
+      {SDLK_LEFTBRACKET, KMOD_LCTRL, {Kind::kBack}},
+      {SDLK_RIGHTBRACKET, KMOD_RCTRL, {Kind::kForward}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + " mods " + std::to_string(c.mods));
@@ -128,6 +133,10 @@ TEST(WindowKeys, HotKeysActOnTheWindow) {
     void screenshot_raw() override { done += "raw screenshot"; }
     void screenshot_shown() override { done += "shown screenshot"; }
     void toggle_recording() override { done += "record"; }
+    void previous_scene() override { done += "previous scene"; }
+    void next_scene() override { done += "next scene"; }
+    void back() override { done += "10 s back"; }
+    void forward() override { done += "10 s forward"; }
   };
   const struct {
     SDL_Keycode key;
@@ -144,6 +153,13 @@ TEST(WindowKeys, HotKeysActOnTheWindow) {
       {SDLK_PAUSE, KMOD_NONE, "pause", false},
       {SDLK_PAUSE, KMOD_LALT | KMOD_LSHIFT, "pause", false},
       {SDLK_PAUSE, KMOD_LCTRL, nullptr, false},
+      {SDLK_LEFT, KMOD_LCTRL, "previous scene", true},
+      {SDLK_RIGHT, KMOD_RCTRL, "next scene", true},
+      {SDLK_LEFTBRACKET, KMOD_LCTRL, "10 s back", true},
+      {SDLK_RIGHTBRACKET, KMOD_LCTRL | KMOD_LSHIFT, "10 s forward", true},
+      {SDLK_LEFT, KMOD_NONE, nullptr, false},
+      {SDLK_RIGHT, KMOD_LALT, nullptr, false},
+      {SDLK_LEFTBRACKET, KMOD_NONE, nullptr, false},
       {SDLK_RETURN, KMOD_NONE, nullptr, false},
       {SDLK_F5, KMOD_LSHIFT, nullptr, false},
       {SDLK_F7, KMOD_LALT, nullptr, false},
@@ -176,12 +192,17 @@ TEST(WindowKeys, ModifiersAreTheAltCtrlShiftAndSystemKeys) {
   }
 }
 
-TEST(WindowTitle, NamesTheStatesThatApplyInOrder) {
+TEST(WindowTitle, NamesThePositionAndTheStatesThatApplyInOrder) {
   const struct {
     host::WindowStates states;
     const char* title;
   } cases[] = {
       {{}, "Ironvalve"},
+      {{.position = "1:27 printer"}, "Ironvalve - 1:27 printer"},
+      {{.position = "0:42 sine scroller", .recording = true, .paused = true},
+       "Ironvalve - 0:42 sine scroller - recording, paused"},
+      {{.position = "2:32 credits", .ended = true},
+       "Ironvalve - 2:32 credits - ended, any key closes"},
       {{.recording = true}, "Ironvalve - recording"},
       {{.paused = true}, "Ironvalve - paused"},
       {{.fullscreen = true}, "Ironvalve - full screen"},
@@ -218,6 +239,26 @@ TEST_F(WindowKeysBuffer, AltWithTopRowDigitsComposesCode219) {
   host::apply_key(host::map_key_down(SDLK_F10, KMOD_NONE));
   EXPECT_EQ(pc::read_key(), 0);
   EXPECT_EQ(pc::read_key(), pc::scan::kF10);
+}
+
+// Each line of titles with the show's position ("Ironvalve - 0:07 presents - paused")
+// left out ("Ironvalve - paused"), and the positions seen, in order.
+std::string states_of(const std::string& titles, std::vector<std::string>* positions = nullptr) {
+  std::string out;
+  std::istringstream in(titles);
+  for (std::string line; std::getline(in, line);) {
+    const std::string prefix = "Ironvalve - ";
+    if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() &&
+        std::isdigit(static_cast<unsigned char>(line[prefix.size()])) != 0) {
+      const size_t end = line.find(" - ", prefix.size());
+      if (positions != nullptr) {
+        positions->push_back(line.substr(prefix.size(), end - prefix.size()));
+      }
+      line = "Ironvalve" + (end == std::string::npos ? "" : line.substr(end));
+    }
+    out += line + "\n";
+  }
+  return out;
 }
 
 // ---- runs of the executable with SDL's dummy drivers ----
@@ -332,7 +373,7 @@ TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
   const std::string script =
       "SDL_AUDIODRIVER=dummy " + binary + " --data " + shell_quoted(IRV_DATA_DIR) +
       " --keys '@1.5 <Space>' --until 90 >stdout.txt 2>stderr.txt & pid=$!; "
-      "win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve$' | head -1); "
+      "win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve' | head -1); "
       "sleep 6; timeout 10 xdotool windowfocus --sync $win; "
       "xdotool key ctrl+F5; sleep 1; xdotool key alt+F5; sleep 1; "
       "title() { xdotool getwindowname $(xdotool search --name '^Ironvalve' | tail -1); }; "
@@ -349,7 +390,8 @@ TEST_F(WindowHostRun, HotKeysTakeScreenshotsRecordAndGoFullscreen) {
   EXPECT_EQ(WEXITSTATUS(raw), 0) << err_;
 
   // The title bar tells the state.
-  EXPECT_EQ(read_file(dir_ / "titles.txt"), "Ironvalve - recording\nIronvalve - full screen\n");
+  EXPECT_EQ(states_of(read_file(dir_ / "titles.txt")),
+            "Ironvalve - recording\nIronvalve - full screen\n");
 
   const std::vector<fs::path> raws = written(dir_, "-raw.png");
   ASSERT_EQ(raws.size(), 1u) << err_;
@@ -431,7 +473,12 @@ TEST_F(WindowOnXvfb, ARunTimeErrorKeepsTheLastPictureUntilAKey) {
       "timeout 10 xdotool windowfocus --sync $win; xdotool key space; wait $pid");
   EXPECT_EQ(status, 2) << err_;
   EXPECT_EQ(err_.rfind("Runtime error 2 at ", 0), 0u) << err_;
-  EXPECT_EQ(first_line(file("title.txt")), "Ironvalve - ended, any key closes");
+  // The error came in the first scene.
+  std::vector<std::string> positions;
+  EXPECT_EQ(states_of(first_line(file("title.txt")), &positions),
+            "Ironvalve - ended, any key closes\n");
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_NE(positions[0].find(" opening card"), std::string::npos) << positions[0];
   EXPECT_EQ(first_line(file("alive.txt")), "alive") << "the window closed by itself";
   // The held picture: the error line in the top text row of a black screen.
   const std::string rgb = file("held.rgb");
@@ -466,18 +513,18 @@ TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
       "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw $IRV --data \"$DATA\" "
       "--keys '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>' --until 10 "
       ">stdout.txt 2>stderr.txt & pid=$!; "
-      "timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve$' >/dev/null; "
+      "timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve' >/dev/null; "
       "for i in $(seq 300); do [ \"$(tail -c 9600 audio.raw | tr -d '\\0' | wc -c)\" -gt 0 ] && "
       "break; sleep 0.1; done; sleep 1; "
-      "win=$(xdotool search --onlyvisible --name '^Ironvalve$' | tail -1); "
+      "win=$(xdotool search --onlyvisible --name '^Ironvalve' | tail -1); "
       "timeout 10 xdotool windowfocus --sync $win; xdotool key Pause; sleep 0.5; "
       "xdotool getwindowname $win >paused.txt; sleep 2.5; xdotool key alt+Pause; sleep 0.3; "
       "xdotool getwindowname $win >resumed.txt; wait $pid");
   const double wall_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(status, 0) << err_;
-  EXPECT_EQ(first_line(file("paused.txt")), "Ironvalve - paused");
-  EXPECT_EQ(first_line(file("resumed.txt")), "Ironvalve");
+  EXPECT_EQ(states_of(first_line(file("paused.txt"))), "Ironvalve - paused\n");
+  EXPECT_EQ(states_of(first_line(file("resumed.txt"))), "Ironvalve\n");
   // Ten virtual seconds and three of pause.
   EXPECT_GT(wall_s, 12.5);
 
@@ -527,7 +574,92 @@ TEST_F(WindowOnXvfb, ScaleAndFullscreenSetTheWindowSize) {
   // Full screen: the 4:3 part of the 1280x1024 screen.
   EXPECT_EQ(png_size(shown[1]).width, 1280);
   EXPECT_EQ(png_size(shown[1]).height, 960);
-  EXPECT_EQ(file("titles.txt"), "Ironvalve\nIronvalve - full screen\n");
+  EXPECT_EQ(states_of(file("titles.txt")), "Ironvalve\nIronvalve - full screen\n");
+}
+
+// The jump keys while paused: the replay runs, and the pause goes on where it arrives,
+// so the raw screenshot is the frame it arrived at; the title names the scene, and the
+// frame is the headless host's of the same number.
+TEST_F(WindowOnXvfb, JumpsLandOnTheNamedSceneShowingTheHeadlessFrame) {
+  const std::string keys = "@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>";
+  const int status = run_xvfb(
+      "SDL_AUDIODRIVER=dummy $IRV --data \"$DATA\" --keys '" + keys +
+      "' --until 60 --stats >stdout.txt 2>stderr.txt & pid=$!; "
+      "timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve' >/dev/null; "
+      "for i in $(seq 300); do xdotool getwindowname $(xdotool search --onlyvisible --name "
+      "'^Ironvalve' | tail -1) | grep -q ' title' && break; sleep 0.1; done; "
+      "win=$(xdotool search --onlyvisible --name '^Ironvalve' | tail -1); "
+      "timeout 10 xdotool windowfocus --sync $win; xdotool key Pause; sleep 0.5; "
+      "for jump in ctrl+Right ctrl+Right ctrl+Left ctrl+bracketleft; do "
+      "xdotool key $jump; sleep 1.5; xdotool getwindowname $win >>titles.txt; "
+      "xdotool key ctrl+F5; sleep 1; done; "
+      "xdotool key Pause; sleep 0.3; xdotool key Escape; wait $pid");
+  EXPECT_EQ(status, 0) << err_;
+  std::vector<std::string> positions;
+  EXPECT_EQ(states_of(file("titles.txt"), &positions),
+            "Ironvalve - paused\nIronvalve - paused\nIronvalve - paused\nIronvalve - paused\n");
+  // From the title: the zoom, the starfield, back to the zoom (at 17.4 s), and 10 s
+  // back, past the title (from 8.7 s), into the presents' fade.
+  ASSERT_EQ(positions.size(), 4u) << file("titles.txt");
+  const char* scenes[] = {" zoom", " starfield", " zoom", " presents fades"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(positions[i].substr(positions[i].find(' ')), scenes[i]) << positions[i];
+  }
+  // The frames the replays arrived at, from --stats: "at 0:17 zoom (frame 1213) after ...".
+  std::vector<unsigned long long> arrived;
+  for (size_t at = err_.find("(frame "); at != std::string::npos;
+       at = err_.find("(frame ", at + 1)) {
+    arrived.push_back(std::stoull(err_.substr(at + 7)));
+  }
+  ASSERT_EQ(arrived.size(), 4u) << err_;
+  const std::vector<fs::path> shots = written(dir_, "-raw.png");
+  ASSERT_EQ(shots.size(), 4u) << err_;
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("jump " + std::to_string(i + 1) + " to frame " + std::to_string(arrived[i]));
+    const std::string range = std::to_string(arrived[i]) + ":" + std::to_string(arrived[i]);
+    const std::string command = "cd " + shell_quoted(dir_.string()) + " && " +
+                                shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve") +
+                                " --headless --data " + shell_quoted(IRV_DATA_DIR) + " --keys " +
+                                shell_quoted(keys) + " --until " +
+                                std::to_string(arrived[i] / 70 + 2) + " --frames headless" +
+                                std::to_string(i) + " --frame-range " + range + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06llu.png", arrived[i]);
+    const std::string headless = read_file(dir_ / ("headless" + std::to_string(i)) / name);
+    ASSERT_FALSE(headless.empty());
+    EXPECT_TRUE(read_file(shots[i]) == headless) << shots[i];
+  }
+  // Arrivals are quick (measured in the benchmark; here only a loose bound).
+  for (size_t at = err_.find("after "); at != std::string::npos; at = err_.find("after ", at + 1)) {
+    EXPECT_LT(std::stod(err_.substr(at + 6)), 5.0) << err_;
+  }
+}
+
+// Keys typed live, written by --record-keys, replay the session exactly: the headless
+// host's trace from the recorded script is the window's.
+TEST_F(WindowOnXvfb, RecordedKeysReplayTheSessionToTheSameTrace) {
+  const int status = run_xvfb(
+      "SDL_AUDIODRIVER=dummy $IRV --data \"$DATA\" --record-keys keys.txt --trace window.txt "
+      ">stdout.txt 2>stderr.txt & pid=$!; "
+      "timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve' >/dev/null; sleep 2; "
+      "win=$(xdotool search --onlyvisible --name '^Ironvalve' | tail -1); "
+      "timeout 10 xdotool windowfocus --sync $win; "
+      "xdotool key space; sleep 4; xdotool key x; sleep 1.5; xdotool type '@ b'; sleep 1; "
+      "xdotool key Escape; wait $pid");
+  EXPECT_EQ(status, 0) << err_;
+  const std::string recorded = file("keys.txt");
+  EXPECT_NE(recorded.find(" <Space>\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find(" <Alt64>\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find(" <Esc>\n"), std::string::npos) << recorded;
+  const std::string command = "cd " + shell_quoted(dir_.string()) + " && " +
+                              shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve") +
+                              " --headless --data " + shell_quoted(IRV_DATA_DIR) +
+                              " --keys-file keys.txt --trace headless.txt >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string window = file("window.txt");
+  EXPECT_NE(window.find(" scene 2\n"), std::string::npos) << window;
+  EXPECT_EQ(file("headless.txt"), window);
 }
 
 }  // namespace

@@ -29,14 +29,21 @@ foreach(_pic ${_irv_pictures})
   list(APPEND _irv_data_files ${IRV_DATA_DIR}/${_pic}.Irv ${IRV_DATA_DIR}/${_pic}.Pal)
 endforeach()
 set(_irv_builtin_source ${IRV_GENERATED_DIR}/builtin_pictures.cpp)
+# The program's icon in the sizes of the hicolor icon theme (tools/artgen/icon.h), laid
+# out as it is installed.
+set(_irv_icons)
+foreach(_size 16 22 24 32 48 64 128 256)
+  list(APPEND _irv_icons ${IRV_ICON_DIR}/hicolor/${_size}x${_size}/apps/ironvalve.png)
+endforeach()
 
 add_custom_command(
   OUTPUT ${_irv_data_files} ${_irv_builtin_source} ${CMAKE_BINARY_DIR}/contact-sheet.png
-         ${IRV_GENERATED_DIR}/FONT.raw
+         ${IRV_GENERATED_DIR}/FONT.raw ${_irv_icons}
   COMMAND irv_artgen
           --data ${IRV_DATA_DIR}
           --generated ${IRV_GENERATED_DIR}
           --contact-sheet ${CMAKE_BINARY_DIR}/contact-sheet.png
+          --icons ${IRV_ICON_DIR}
           --score ${IRV_SCORE_DIR}/irvsong.score
           --greetings ${IRV_SCORE_DIR}/greetings.txt
           --font-bold ${IRV_FONT_DEJAVU_SANS_BOLD}
@@ -47,7 +54,7 @@ add_custom_command(
   COMMENT "Generating the demo's pictures, font, greetings and tune"
   VERBATIM)
 
-add_custom_target(irv_data DEPENDS ${_irv_data_files} ${_irv_builtin_source})
+add_custom_target(irv_data DEPENDS ${_irv_data_files} ${_irv_builtin_source} ${_irv_icons})
 
 add_library(irv_builtin_pictures STATIC ${_irv_builtin_source})
 # One target runs the generator; the library only waits for it.

@@ -28,6 +28,8 @@ void StartSound() {
     GiveUp("File error! Can't load mod file");
   }
   if (!sound::StartMusic(kMixRate)) {
+    // A DSP that takes no command fails as one that never gave its ready byte.
+    if (sound::state.dspGaveUp != 0) GiveUp("Sound device error");
     pc::con_text_background(0);
     pc::con_clr_scr();
     GiveUp("Invalid rate");

@@ -7,23 +7,37 @@
 #include "host/program_runner.h"
 #include "host/recording_script.h"
 #include "host/run_stats.h"
+#include "host/scene_titles.h"
 #include "host/stop_signals.h"
 #include "host/text_screen.h"
 #include "host/usage_error.h"
 
 namespace host {
 
-HeadlessHost::HeadlessHost(const Options& options, std::vector<ScriptKey> keys, bool recording_keys)
-    : capture_(options, false),
-      schedule_(std::move(keys), options.until_ns),
+HeadlessHost::HeadlessHost(const Options& options, std::vector<ScriptKey> keys, bool recording_keys,
+                           bool probe)
+    : options_(options),
+      capture_(options, false),
+      schedule_(keys, options.until_ns),
+      keys_(std::move(keys)),
       // Long work shows its progress: a video, or PNG frames.
-      progress_(!options.video_path.empty() || !options.frames_dir.empty(),
+      progress_(!probe && (!options.video_path.empty() || !options.frames_dir.empty()),
                 options.until_ns.value_or(recording_keys ? kRecordingLength_ns : 0)),
-      recording_keys_(recording_keys) {
+      recording_keys_(recording_keys),
+      probe_(probe) {
   if (!options.until_ns) idle_end_.emplace();
 }
 
+void HeadlessHost::set_video_chapters(std::string ffmetadata, pc::time_ns expected_end_ns) {
+  capture_.set_video_chapters(std::move(ffmetadata));
+  progress_.set_expected(expected_end_ns);
+}
+
 void HeadlessHost::start() {
+  if (options_.from) {
+    seek_.aim(*options_.from);
+    capture_.set_quiet(true);
+  }
   capture_.start();
   schedule_.start();
 }
@@ -33,10 +47,12 @@ void HeadlessHost::on_retrace(uint64_t index) {
   // ends now rather than after the whole show.
   if (stop_signalled() || capture_.failed()) schedule_.request_end();
   if (idle_end_ && idle_end_->due(pc::now_ns(), schedule_.keys_left(), schedule_.last_key_ns())) {
-    std::fprintf(stderr, "ironvalve: %s\n", IdleEnd::message(pc::now_ns()).c_str());
+    if (!probe_) std::fprintf(stderr, "ironvalve: %s\n", IdleEnd::message(pc::now_ns()).c_str());
     idle_end_.reset();
     schedule_.request_end();
   }
+  // --from: this retrace's frame is the first one out.
+  if (seek_.arrived(pc::now_ns())) capture_.begin_at_next_retrace();
   capture_.on_retrace(index);
   frames_ = index + 1;
   progress_.update(pc::now_ns());
@@ -45,15 +61,26 @@ void HeadlessHost::on_retrace(uint64_t index) {
 void HeadlessHost::on_trace(const std::string& line) {
   capture_.on_trace(line);
   if (idle_end_) idle_end_->on_trace(line, pc::now_ns());
+  if (const std::optional<int> scene = scene_of_trace(line)) {
+    seek_.on_scene(*scene, pc::now_ns());
+    if (options_.until_scene != 0 && *scene >= options_.until_scene) schedule_.request_end();
+  }
   if (recording_keys_) {
-    if (const auto key = recording_key_for_trace(line, pc::now_ns())) schedule_.add_key(*key);
+    if (const auto key = recording_key_for_trace(line, pc::now_ns())) {
+      schedule_.add_key(*key);
+      keys_.add_live(*key);
+    }
   }
 }
 
 std::string HeadlessHost::finish() {
   progress_.finish();
   schedule_.stop();
-  if (capture_.recording() && !schedule_.ended_by_host()) pc::charge_ns(kRecordingHold_ns);
+  // A recording (or the run that learns its chapters) holds the last screen.
+  if ((probe_ || capture_.recording()) && !schedule_.ended_by_host()) {
+    pc::charge_ns(kRecordingHold_ns);
+  }
+  if (probe_) return {};
   // The text screen is one of the run's outputs: it goes out before the files take their
   // names, so that a standard output that fails leaves them as they were. An output
   // written to standard output has it to itself.
@@ -67,14 +94,56 @@ std::string HeadlessHost::finish() {
              std::strerror(error);
     }
   }
-  return capture_.finish();
+  if (options_.from && capture_.quiet() && !stop_signalled()) {
+    capture_.abandon();
+    char message[96];
+    std::snprintf(message, sizeof message, "the run ended at %.3f s, before --from",
+                  static_cast<double>(pc::now_ns()) / 1e9);
+    return message;
+  }
+  std::string error = capture_.finish();
+  if (error.empty() && !options_.record_keys_path.empty() && !stop_signalled()) {
+    error = write_whole_file("key script", options_.record_keys_path, key_script_text(keys_.all()),
+                             options_.force);
+  }
+  return error;
 }
+
+namespace {
+
+// The chapters of a video, and its end, from a silent run of the same keys: ffmpeg
+// takes them before the first frame. Nothing after a stop signal.
+std::optional<std::pair<std::string, pc::time_ns>> probe_chapters(
+    const Options& options, const std::vector<ScriptKey>& keys, bool recording_keys,
+    const pc::MachineConfig& config, void (*program)()) {
+  Options quiet = options;
+  quiet.trace_path.clear();
+  quiet.frames_dir.clear();
+  quiet.wav_path.clear();
+  quiet.video_path.clear();
+  quiet.chapters_path.clear();
+  quiet.record_keys_path.clear();
+  HeadlessHost probe(quiet, keys, recording_keys, /*probe=*/true);
+  run_attached(probe, config, program);
+  if (stop_signalled()) return std::nullopt;
+  return std::pair{probe.chapters().ffmetadata(), pc::now_ns()};
+}
+
+}  // namespace
 
 int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recording_keys,
                  void (*program)()) {
-  HeadlessHost host(options, std::move(keys), recording_keys);
   // Before any output exists: a signal from here on removes what was begun.
   install_stop_signals();
+  // One configuration for both runs (--clock host reads the host's clock once).
+  const pc::MachineConfig config = machine_config(options);
+  std::optional<std::pair<std::string, pc::time_ns>> chapters;
+  if (!options.video_path.empty()) {
+    chapters = probe_chapters(options, keys, recording_keys, config, program);
+    if (!chapters) return 128 + stop_signal_number();
+  }
+  HeadlessHost host(options, std::move(keys), recording_keys);
+  if (chapters) host.set_video_chapters(chapters->first, chapters->second);
   if (const std::string error = host.open(); !error.empty()) {
     // A stop signal while waiting for a FIFO's reader.
     if (const int signal_number = stop_signal_number(); signal_number != 0) {
@@ -84,7 +153,7 @@ int run_headless(const Options& options, std::vector<ScriptKey> keys, bool recor
     return kHostFailureStatus;
   }
   const RunClock clock;
-  const auto [code, error] = run_attached(host, machine_config(options), program);
+  const auto [code, error] = run_attached(host, config, program);
   if (options.stats) {
     const double virtual_s = static_cast<double>(pc::now_ns()) / 1e9;
     const double wall_s = clock.wall_seconds();

@@ -1,12 +1,18 @@
-// What `ironvalve --help` and `--version` print.
+// ironvalve's manual (the one source of its --help and its manual page) and what
+// --version prints.
 #pragma once
 
 #include <string>
 
+#include "host/manual.h"
+
 namespace host {
 
-// The options, then the keys of the demo, the window's hot keys and the video
-// containers a recording can be written in.
+// The description, the options, the keys of the demo, the window's hot keys, the video
+// containers, the key scripts, where the files are found and the exit statuses.
+Manual ironvalve_manual();
+
+// What --help prints.
 std::string help_text();
 
 // "ironvalve VERSION" and a line on what it is.

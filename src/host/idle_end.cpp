@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/recording_script.h"
+#include "host/scene_titles.h"
 #include "platform/keyboard.h"
 
 namespace host {
 
 void IdleEnd::on_trace(const std::string& line, pc::time_ns now_ns) {
-  const size_t space = line.find(' ');
-  if (space == std::string::npos || line.compare(space + 1, 6, "scene ") != 0) return;
-  const bool greetings =
-      line.compare(space + 7, std::string::npos, std::to_string(kGreetingsScene)) == 0;
-  greetings_since_ns_ = greetings ? std::optional<pc::time_ns>(now_ns) : std::nullopt;
+  const std::optional<int> scene = scene_of_trace(line);
+  if (!scene) return;
+  greetings_since_ns_ =
+      *scene == kGreetingsScene ? std::optional<pc::time_ns>(now_ns) : std::nullopt;
 }
 
 bool IdleEnd::due(pc::time_ns now_ns, bool keys_left,

@@ -7,6 +7,7 @@
 #include "driver/ironvalve.h"
 #include "host/capture/output_file.h"
 #include "host/capture/video_export.h"
+#include "host/data_folder.h"
 #include "host/headless_host.h"
 #include "host/help_text.h"
 #include "host/main_guard.h"
@@ -26,15 +27,38 @@ namespace {
 constexpr const char* kNoDisplayStem = "ironvalve";
 constexpr const char* kNoDisplayExtension = ".mp4";
 
-// A video written headless: without a script of its own, the recording script.
-int record_headless(host::Options options, std::vector<host::ScriptKey> keys) {
+// The folder --data names, or else the first of the usual places that holds the
+// demo's files. UsageError when there is none.
+std::string data_folder(const host::Options& options, const char* argv0) {
+  if (options.data_dir) {
+    if (!std::filesystem::is_directory(*options.data_dir)) {
+      throw host::UsageError("data folder " + host::quoted_text(*options.data_dir) + " not found");
+    }
+    return *options.data_dir;
+  }
+  std::error_code error;
+  std::filesystem::path current = std::filesystem::current_path(error);
+  if (error) current = ".";
+  const host::DataSearch search = host::find_data_folder(current, host::program_folder(argv0));
+  if (search.found.empty()) throw host::UsageError(host::no_data_message(search));
+  return search.found.string();
+}
+
+// A headless run (a video among them): without a script of its own, the recording
+// script answers the setup screen and ends the greetings, so the run goes from the
+// setup screen to the credits.
+int run_without_window(const host::Options& options, std::vector<host::ScriptKey> keys) {
+  const bool scripted = options.keys || options.keys_file;
+  if (!scripted) keys = host::recording_setup_keys(options.sb_port);
+  return host::run_headless(options, std::move(keys), !scripted, &driver::ProgramMain);
+}
+
+int record_headless(const host::Options& options, std::vector<host::ScriptKey> keys) {
   if (!host::ffmpeg_available()) {
     std::fprintf(stderr, "ironvalve: ffmpeg not found: install it to write videos\n");
     return host::kHostFailureStatus;
   }
-  const bool scripted = options.keys || options.keys_file;
-  if (!scripted) keys = host::recording_setup_keys(options.sb_port);
-  return host::run_headless(options, std::move(keys), !scripted, &driver::ProgramMain);
+  return run_without_window(options, std::move(keys));
 }
 
 int run(int argc, char** argv) {
@@ -55,23 +79,21 @@ int run(int argc, char** argv) {
     // Two outputs into one file would leave only one of them.
     if (const std::string clash = host::output_clash({{"--trace", options.trace_path, 2},
                                                       {"--wav", options.wav_path},
-                                                      {"--video", options.video_path}},
+                                                      {"--video", options.video_path},
+                                                      {"--chapters", options.chapters_path},
+                                                      {"--record-keys", options.record_keys_path}},
                                                      options.frames_dir);
         !clash.empty()) {
       throw host::UsageError(clash);
     }
-    if (!std::filesystem::is_directory(options.data_dir)) {
-      throw host::UsageError("data folder " + host::quoted_text(options.data_dir) + " not found");
-    }
+    options.data_dir = data_folder(options, argv[0]);
   } catch (const host::UsageError& error) {
     std::fprintf(stderr, "ironvalve: %s (see --help)\n", error.what());
     return host::kUsageExitStatus;
   }
 
   if (!options.video_path.empty()) return record_headless(options, std::move(keys));
-  if (options.headless) {
-    return host::run_headless(options, std::move(keys), false, &driver::ProgramMain);
-  }
+  if (options.headless) return run_without_window(options, std::move(keys));
 #ifdef IRV_WINDOW
   const host::WindowRun run = host::run_window(options, keys, &driver::ProgramMain);
   if (!run.no_display) return run.status;

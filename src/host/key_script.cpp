@@ -184,6 +184,12 @@ void press_key(const ScriptKey& key) {
     case ScriptKey::Kind::kAltCode:
       pc::push_alt_code(key.code);
       break;
+    case ScriptKey::Kind::kAltDigit:
+      pc::alt_keypad_digit(key.code);
+      break;
+    case ScriptKey::Kind::kAltRelease:
+      pc::alt_released();
+      break;
   }
 }
 

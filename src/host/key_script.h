@@ -24,10 +24,13 @@ inline constexpr size_t kMaxKeyScriptBytes = size_t{1} << 20;
 inline constexpr size_t kMaxScriptKeys = 100'000;
 
 struct ScriptKey {
-  enum class Kind : uint8_t { kChar, kNamed, kAltCode };
+  // kAltDigit and kAltRelease are no script's: a host keeps the steps of an Alt + digits
+  // composition typed live with them, to replay it as it was typed.
+  enum class Kind : uint8_t { kChar, kNamed, kAltCode, kAltDigit, kAltRelease };
   pc::time_ns time_ns = 0;
   Kind kind = Kind::kChar;
-  uint8_t code = 0;  // kChar: the CP437 character; kAltCode: the composed code
+  // kChar: the CP437 character; kAltCode: the composed code; kAltDigit: the digit
+  uint8_t code = 0;
   // kNamed: the key's name as the keyboard knows it ("Enter"); the parser's names live
   // for the whole run.
   std::string_view name;

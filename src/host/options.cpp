@@ -1,13 +1,15 @@
 #include "host/options.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string_view>
 
+#include "host/option_table.h"
 #include "host/quoted_text.h"
 #include "host/usage_error.h"
+#include "platform/device_table.h"
 
 namespace host {
 
@@ -72,120 +74,173 @@ void parse_frame_range(std::string_view text, Options& options) {
   }
 }
 
-struct OptionSpec {
-  std::string_view name;
-  bool takes_value;
-  std::function<void(Options&, std::string_view)> apply;
-};
+// --NAME-port, the option of a card of the device table.
+std::string port_option(const pc::DeviceDescriptor& card) {
+  return "--" + std::string(card.name) + "-port";
+}
 
-const std::vector<OptionSpec>& option_specs() {
-  static const std::vector<OptionSpec> specs = {
-      {"--headless", false, [](Options& o, std::string_view) { o.headless = true; }},
-      {"--help", false, [](Options& o, std::string_view) { o.help = true; }},
-      {"--version", false, [](Options& o, std::string_view) { o.version = true; }},
-      {"--data", true, [](Options& o, std::string_view v) { o.data_dir = v; }},
-      {"--keys", true, [](Options& o, std::string_view v) { o.keys = std::string(v); }},
-      {"--keys-file", true, [](Options& o, std::string_view v) { o.keys_file = std::string(v); }},
-      {"--until", true,
-       [](Options& o, std::string_view v) { o.until_ns = parse_seconds(v, "--until time"); }},
-      {"--trace", true, [](Options& o, std::string_view v) { o.trace_path = v; }},
-      {"--frames", true, [](Options& o, std::string_view v) { o.frames_dir = v; }},
-      {"--frame-range", true, [](Options& o, std::string_view v) { parse_frame_range(v, o); }},
-      {"--wav", true, [](Options& o, std::string_view v) { o.wav_path = v; }},
-      {"--video", true, [](Options& o, std::string_view v) { o.video_path = v; }},
-      {"--stats", false, [](Options& o, std::string_view) { o.stats = true; }},
-      {"--force", false, [](Options& o, std::string_view) { o.force = true; }},
-      {"--sb-port", true,
-       [](Options& o, std::string_view v) { o.sb_port = parse_port("--sb-port", v); }},
-      {"--dac-port", true,
-       [](Options& o, std::string_view v) { o.dac_port = parse_port("--dac-port", v); }},
-      {"--gus-port", true,
-       [](Options& o, std::string_view v) { o.gus_port = parse_port("--gus-port", v); }},
-      {"--heap-kb", true,
+// The options that placed the clashing cards: "--gus-port 2D0", or "--gus-port 220 and
+// --sb-port 220" when the card clashes with another card.
+std::string clash_options(const pc::PortClash& clash) {
+  std::string text = port_option(*clash.card) + " " + pc::port_text(clash.card_port);
+  if (clash.other != nullptr && !clash.other->built_in()) {
+    text += " and " + port_option(*clash.other) + " " + pc::port_text(clash.other_port);
+  }
+  return text;
+}
+
+using Entry = OptionEntry<Options>;
+
+// "Sound Blaster base port, or none for no card (default 220)".
+std::string card_port_text(const pc::DeviceDescriptor& card) {
+  return std::string(card.title) + (card.end_at(0) == 1 ? " port" : " base port") +
+         ", hexadecimal, or none for no card (default " +
+         (card.fitted ? pc::port_text(card.default_port) : "none") +
+         "). No two devices may answer one port";
+}
+
+std::vector<Entry> make_option_table() {
+  std::vector<Entry> table = {
+      {"--headless", "",
+       "no window and no sound device; runs as fast as the machine allows. Without --keys it "
+       "answers the setup screen with the Sound Blaster (Enter, $" +
+           pc::port_text(pc::kSbDevice.default_port) +
+           " or the port --sb-port names, 5, 1; Space with --sb-port none) and runs to the "
+           "credits; --keys '' leaves the setup screen waiting",
+       [](Options& o, std::string_view) { o.headless = true; }},
+      {"--fullscreen", "", "the window starts full screen",
+       [](Options& o, std::string_view) { o.fullscreen = true; }},
+      {"--scale", "N",
+       "the window is N times 320x240, 1 to " + std::to_string(Options::kMaxScale) +
+           " (default 3: 960x720)",
+       [](Options& o, std::string_view v) {
+         o.scale = static_cast<int>(parse_count("--scale", v, Options::kMaxScale));
+         if (o.scale == 0) throw UsageError("--scale must be at least 1");
+       }},
+      {"--data", "DIR",
+       "the folder the program sees as its current directory, used as given (default: the "
+       "first folder that holds the demo's files: see files below)",
+       [](Options& o, std::string_view v) { o.data_dir = std::string(v); }},
+      {"--keys", "SCRIPT",
+       "keys to press at virtual times (see key scripts below), e.g. "
+       "'@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>'",
+       [](Options& o, std::string_view v) { o.keys = std::string(v); }},
+      {"--keys-file", "FILE", "the key script from a file",
+       [](Options& o, std::string_view v) { o.keys_file = std::string(v); }},
+      {"--until", "T",
+       "end the program through its exit chain at T of virtual time: seconds (87.3), minutes "
+       "and seconds (1:27), or scene:N, when scene N begins",
+       [](Options& o, std::string_view v) {
+         const ShowMoment until = parse_show_moment(v, "--until time");
+         o.until_ns.reset();
+         o.until_scene = until.scene;
+         if (until.scene == 0) o.until_ns = until.time_ns;
+       }},
+      {"--from", "T",
+       "the outputs (and the window) begin at T (seconds, m:ss or scene:N): the run before it "
+       "is replayed silently",
+       [](Options& o, std::string_view v) { o.from = parse_show_moment(v, "--from time"); }},
+      {"--trace", "FILE|-",
+       "write one line per event, 'SECONDS TAG VALUE...' (- for standard error)",
+       [](Options& o, std::string_view v) { o.trace_path = v; }},
+      {"--frames", "DIR",
+       "write every presented frame as DIR/frame-NNNNNN.png at the VGA's own size",
+       [](Options& o, std::string_view v) { o.frames_dir = v; }},
+      {"--frame-range", "A:B",
+       "only frames A to B, counted from 0 at power-on, one per retrace (A: and :B too)",
+       [](Options& o, std::string_view v) { parse_frame_range(v, o); }},
+      {"--wav", "FILE", "write what the speakers get, 48000 Hz 16-bit stereo",
+       [](Options& o, std::string_view v) { o.wav_path = v; }},
+      {"--video", "FILE",
+       "render the run headless, as fast as the machine allows, into a video through "
+       "ffmpeg: 1440x1080 at 70.086 fps, in the container FILE's extension names (see video "
+       "containers below), with a chapter per scene",
+       [](Options& o, std::string_view v) { o.video_path = v; }},
+      {"--chapters", "FILE",
+       "write the scenes the frames show as ffmpeg's metadata file (the chapters a video gets, "
+       "one per scene); headless without --keys the run answers the setup as a video does",
+       [](Options& o, std::string_view v) { o.chapters_path = v; }},
+      {"--record-keys", "FILE",
+       "write the keys the program got (typed live too) as a key script for --keys-file",
+       [](Options& o, std::string_view v) { o.record_keys_path = v; }},
+      {"--force", "",
+       "let --trace, --frames, --wav, --video, --chapters and --record-keys replace existing "
+       "files (without it an existing output is refused)",
+       [](Options& o, std::string_view) { o.force = true; }},
+      {"--stats", "",
+       "at the end, on standard error: frames presented and missed, audio underruns, the "
+       "average audio queue and CPU time per virtual second (headless: frames and speed)",
+       [](Options& o, std::string_view) { o.stats = true; }},
+  };
+  // --NAME-port for each card of the device table.
+  for (const pc::DeviceDescriptor* card : pc::kDeviceTable) {
+    if (card->built_in()) continue;
+    table.push_back({port_option(*card), "HEX|none", card_port_text(*card),
+                     [option = port_option(*card), setting = card->setting](
+                         Options& o, std::string_view v) { o.*setting = parse_port(option, v); }});
+  }
+  const std::vector<Entry> rest = {
+      {"--heap-kb", "N", "heap size, 1 to " + std::to_string(kMaxHeapKb) + " KB (default 560)",
        [](Options& o, std::string_view v) {
          o.heap_kb = static_cast<uint32_t>(parse_count("--heap-kb", v, kMaxHeapKb));
          if (o.heap_kb == 0) throw UsageError("--heap-kb must be at least 1");
        }},
-      {"--clock", true,
+      {"--clock", "fixed|host",
+       "the real-time clock's start: 1996-06-01 12:00:00 (fixed, the default: repeatable "
+       "runs) or the host's time",
        [](Options& o, std::string_view v) {
          if (v != "fixed" && v != "host") {
            throw UsageError("--clock wants fixed or host, not " + quoted(v));
          }
          o.host_clock = v == "host";
        }},
-      {"--no-fpu", false, [](Options& o, std::string_view) { o.no_fpu = true; }},
-      {"--fullscreen", false, [](Options& o, std::string_view) { o.fullscreen = true; }},
-      {"--scale", true,
-       [](Options& o, std::string_view v) {
-         o.scale = static_cast<int>(parse_count("--scale", v, Options::kMaxScale));
-         if (o.scale == 0) throw UsageError("--scale must be at least 1");
-       }},
+      {"--no-fpu", "",
+       "the virtual PC has no numeric co-processor: the demo writes \"Numeric co-processor "
+       "required\" at start and ends with exit status 255",
+       [](Options& o, std::string_view) { o.no_fpu = true; }},
+      {"--version", "", "print the version and exit",
+       [](Options& o, std::string_view) { o.version = true; }},
+      {"--help", "", "print this help and exit",
+       [](Options& o, std::string_view) { o.help = true; }},
   };
-  return specs;
+  table.insert(table.end(), rest.begin(), rest.end());
+  return table;
+}
+
+const std::vector<Entry>& option_table() {
+  static const std::vector<Entry> table = make_option_table();
+  return table;
 }
 
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
   Options options;
-  bool range_given = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    std::optional<std::string_view> inline_value;
-    if (const size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      inline_value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    const OptionSpec* option = nullptr;
-    for (const OptionSpec& s : option_specs()) {
-      if (s.name == arg) option = &s;
-    }
-    if (option == nullptr) {
-      if (arg.starts_with("-")) throw UsageError("unknown option " + quoted(arg));
-      throw UsageError("unexpected argument " + quoted(arg));
-    }
-    std::string_view value;
-    if (option->takes_value) {
-      if (inline_value) {
-        value = *inline_value;
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        throw UsageError(std::string(arg) + " needs a value");
-      }
-    } else if (inline_value) {
-      throw UsageError(std::string(arg) + " takes no value");
-    }
-    option->apply(options, value);
-    if (arg == "--frame-range") range_given = true;
-  }
+  const std::vector<std::string> given = apply_options(option_table(), args, options);
   if (options.keys && options.keys_file) {
     throw UsageError("--keys and --keys-file cannot be used together");
   }
+  if (options.from) {
+    // The outputs begin at --from: an end at or before it leaves them empty.
+    const ShowMoment& from = *options.from;
+    const bool empty =
+        (from.scene == 0 && options.until_ns && *options.until_ns <= from.time_ns) ||
+        (from.scene != 0 && options.until_scene != 0 && options.until_scene <= from.scene);
+    if (empty) throw UsageError("--until ends the run before --from");
+  }
+  const bool range_given = std::find(given.begin(), given.end(), "--frame-range") != given.end();
   if (range_given && options.frames_dir.empty()) {
     throw UsageError("--frame-range needs --frames DIR");
   }
-  if (options.sb_port && options.dac_port && *options.dac_port >= *options.sb_port &&
-      *options.dac_port < *options.sb_port + 16) {
-    throw UsageError("--dac-port lies inside the Sound Blaster's ports");
-  }
-  if (options.gus_port) {
-    // The card answers base..base + 15 and base + 0x100..base + 0x10F.
-    const auto in_card = [&](uint32_t first, uint32_t count) {
-      for (const uint32_t block : {0x000u, 0x100u}) {
-        const uint32_t base = *options.gus_port + block;
-        if (first < base + 16 && base < first + count) return true;
-      }
-      return false;
-    };
-    if (options.sb_port && in_card(*options.sb_port, 16)) {
-      throw UsageError("--gus-port overlaps the Sound Blaster's ports");
-    }
-    if (options.dac_port && in_card(*options.dac_port, 1)) {
-      throw UsageError("--gus-port overlaps the DAC's port");
-    }
+  // The machine would refuse the cards where they are: say which options placed them.
+  if (const std::optional<pc::PortClash> clash = pc::find_port_clash(options)) {
+    throw UsageError(clash_options(*clash) + ": " + clash->text);
   }
   return options;
+}
+
+std::vector<ManualItem> option_items() {
+  return host::option_items(option_table());
 }
 
 std::vector<ScriptKey> load_key_script(const Options& options) {
@@ -211,11 +266,9 @@ std::vector<ScriptKey> load_key_script(const Options& options) {
 
 pc::MachineConfig machine_config(const Options& options) {
   pc::MachineConfig config;
-  config.sb_port = options.sb_port;
-  config.dac_port = options.dac_port;
-  config.gus_port = options.gus_port;
+  static_cast<pc::CardPorts&>(config) = options;
   config.heap_kb = options.heap_kb;
-  config.data_dir = options.data_dir;
+  config.data_dir = options.data_dir.value_or(".");
   config.command_line = "IRONVALV";
   config.fixed_clock = !options.host_clock;
   config.coprocessor = !options.no_fpu;
@@ -231,36 +284,6 @@ pc::MachineConfig machine_config(const Options& options) {
     config.start_second = local.tm_sec;
   }
   return config;
-}
-
-std::string usage_text() {
-  return R"(usage: ironvalve [options]
-  (without --headless the demo opens in a window with sound)
-  --headless            no window and no sound device; runs as fast as it can
-  --data DIR            the folder the program sees as its current directory
-  --keys SCRIPT         keys to press, e.g. '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>'
-  --keys-file FILE      the key script from a file
-  --until T             end the program through its exit chain at T seconds
-  --trace FILE|-        write the trace of events (- for standard error)
-  --frames DIR          write every frame as DIR/frame-NNNNNN.png
-  --frame-range A:B     only frames A to B (counted from 0 at power-on)
-  --wav FILE            write what the speakers get (48000 Hz, 16-bit stereo)
-  --video FILE          render the run headless into a video through ffmpeg
-                        (1440x1080, 70.086 fps; .mp4: H.264 + AAC, .mkv: FFV1 + FLAC)
-  --force               let --trace, --frames, --wav and --video replace existing files
-  --stats               print frame, audio and CPU figures at the end
-  --sb-port HEX|none    Sound Blaster base port (default 220)
-  --dac-port HEX|none   8-bit DAC port (default 378)
-  --gus-port HEX|none   wavetable card base port (default none; the demo itself
-                        never uses it)
-  --heap-kb N           heap size in KB (default 560)
-  --clock fixed|host    real-time clock start: 1996-06-01 12:00:00 or the host's time
-  --no-fpu              a machine without a numeric co-processor
-  --fullscreen          the window starts full screen
-  --scale N             the window is N times 320x240 (default 3, at most 8)
-  --version             print the version and exit
-  --help                print this help and exit
-)";
 }
 
 }  // namespace host

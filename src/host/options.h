@@ -8,29 +8,36 @@
 #include <vector>
 
 #include "host/key_script.h"
+#include "host/manual.h"
+#include "host/timeline.h"
 #include "platform/machine.h"
 
 namespace host {
 
-struct Options {
+// The cards' base ports (--sb-port, --dac-port, --gus-port: one option for each card of
+// the device table) are the CardPorts this derives from.
+struct Options : pc::CardPorts {
   bool headless = false;  // --headless given
   bool help = false;
   bool version = false;  // --version given
-  std::string data_dir = ".";
+  // --data DIR; without it ironvalve looks for the demo's files (find_data_folder).
+  std::optional<std::string> data_dir;
   std::optional<std::string> keys;       // --keys SCRIPT
   std::optional<std::string> keys_file;  // --keys-file FILE
-  std::optional<pc::time_ns> until_ns;
+  std::optional<pc::time_ns> until_ns;   // --until T (seconds or m:ss)
+  int until_scene = 0;                   // --until scene:N: the end when scene N begins
+  // --from T: the outputs begin there (a silent replay up to it); the window starts there.
+  std::optional<ShowMoment> from;
   std::string trace_path;  // "" none, "-" standard error
   std::string frames_dir;  // "" none
   uint64_t first_frame = 0;
   uint64_t last_frame = UINT64_MAX;  // inclusive
   std::string wav_path;
-  std::string video_path;  // --video: a headless run written as a video
+  std::string video_path;        // --video: a headless run written as a video
+  std::string chapters_path;     // --chapters FILE: the scenes as ffmpeg's metadata file
+  std::string record_keys_path;  // --record-keys FILE: the session's keys as a key script
   bool stats = false;
   bool force = false;  // --force: outputs may replace existing files
-  std::optional<uint16_t> sb_port = 0x220;
-  std::optional<uint16_t> dac_port = 0x378;
-  std::optional<uint16_t> gus_port;  // the wavetable card, none unless asked for
   uint32_t heap_kb = 560;
   bool host_clock = false;
   bool no_fpu = false;      // --no-fpu: a machine without a numeric co-processor
@@ -53,9 +60,7 @@ std::vector<ScriptKey> load_key_script(const Options& options);
 // host's local time now.
 pc::MachineConfig machine_config(const Options& options);
 
-// The text --help prints.
-std::string usage_text();
-// The line --version prints.
-std::string version_text();
+// The options as the manual and --help list them.
+std::vector<ManualItem> option_items();
 
 }  // namespace host

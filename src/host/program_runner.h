@@ -22,6 +22,11 @@ class AttachedHost : public pc::HostLink {
   virtual std::string finish() = 0;
 };
 
+// Thrown by a host from inside a run (at a retrace) to take the program back to
+// power-on: a jump back replays the session from there. run_attached lets it through;
+// the host's own loop calls run_attached again.
+struct Restart {};
+
 struct RunOutcome {
   int code = 0;       // the program's exit code
   std::string error;  // what the host could not do, or ""

@@ -14,11 +14,7 @@ std::vector<ScriptKey> recording_setup_keys(std::optional<uint16_t> sb_port) {
 }
 
 std::optional<ScriptKey> recording_key_for_trace(const std::string& line, pc::time_ns now_ns) {
-  const size_t space = line.find(' ');
-  if (space == std::string::npos ||
-      line.compare(space + 1, std::string::npos, "scene " + std::to_string(kGreetingsScene)) != 0) {
-    return std::nullopt;
-  }
+  if (scene_of_trace(line) != kGreetingsScene) return std::nullopt;
   const pc::time_ns cycle_ns = kGreetingsCycleFrames * 1'000'000'000'000LL / pc::kRefreshMilliHz;
   return ScriptKey{.time_ns = now_ns + cycle_ns, .kind = ScriptKey::Kind::kAltCode, .code = 219};
 }

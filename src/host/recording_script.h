@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "host/key_script.h"
+#include "host/scene_titles.h"
 
 namespace host {
 
 // The greetings scroll one cycle in 801 frames; two more frames for their set-up.
 inline constexpr int kGreetingsCycleFrames = 801 + 2;
-// The number the scene script traces when the greetings begin.
-inline constexpr int kGreetingsScene = 25;
 // About how long the recording script's run takes, in virtual time, for its
 // progress bar: an estimate, the bar stays full when the run is longer.
 inline constexpr pc::time_ns kRecordingLength_ns = 300'000'000'000;

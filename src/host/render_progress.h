@@ -24,6 +24,8 @@ class RenderProgress {
   RenderProgress(const RenderProgress&) = delete;
   RenderProgress& operator=(const RenderProgress&) = delete;
 
+  // The virtual time expected, once it is known better.
+  void set_expected(pc::time_ns expected_ns) { expected_ns_ = expected_ns; }
   // At every retrace; draws a few times a second at most.
   void update(pc::time_ns done_ns);
   // Clears the line.

@@ -29,4 +29,25 @@ Utf8Char decode_utf8(std::string_view text, size_t pos) {
   return {ch, length};
 }
 
+std::string encode_utf8(char32_t ch) {
+  std::string bytes;
+  const auto cont = [](char32_t bits) { return static_cast<char>(0x80 | (bits & 0x3F)); };
+  if (ch < 0x80) {
+    bytes += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    bytes += static_cast<char>(0xC0 | (ch >> 6));
+    bytes += cont(ch);
+  } else if (ch < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (ch >> 12));
+    bytes += cont(ch >> 6);
+    bytes += cont(ch);
+  } else {
+    bytes += static_cast<char>(0xF0 | (ch >> 18));
+    bytes += cont(ch >> 12);
+    bytes += cont(ch >> 6);
+    bytes += cont(ch);
+  }
+  return bytes;
+}
+
 }  // namespace host

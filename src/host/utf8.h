@@ -1,7 +1,9 @@
-// Decoding UTF-8 text typed by the user (key scripts, window text input).
+// UTF-8: decoding text typed by the user (key scripts, window text input), encoding
+// what the key scripts the host writes hold.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -13,5 +15,8 @@ struct Utf8Char {
 
 // The character starting at text[pos].
 Utf8Char decode_utf8(std::string_view text, size_t pos);
+
+// The UTF-8 bytes of a character (U+0000..U+10FFFF).
+std::string encode_utf8(char32_t ch);
 
 }  // namespace host

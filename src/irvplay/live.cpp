@@ -1,6 +1,5 @@
 #include "irvplay/live.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,8 +103,7 @@ class LivePlay {
                   Progress{.name = host::escaped_text(song.name()),
                            .order_count = song.order_count(),
                            .total_ns = total_ns,
-                           .device = options.device == Device::kGus ? "gus stereo 44100 Hz" : ""}) {
-  }
+                           .device = card_summary(options.card())}) {}
 
   End run() {
     bool playing = true;
@@ -224,6 +222,12 @@ class LivePlay {
       end_ = End::kSignal;
       return false;
     }
+    if (!out_) {
+      // Standard output failed (the rows traced): every file ends, as for q, and the
+      // program reports it.
+      end_ = End::kKey;
+      return false;
+    }
     return true;
   }
 
@@ -263,21 +267,6 @@ class LivePlay {
   End end_ = End::kSong;
 };
 
-// Opens the sound device with standard error sent to /dev/null meanwhile: without a
-// device, the audio library's back ends print lines of their own diagnostics, and
-// the one line that matters is irvplay's.
-std::string open_quietly(host::SdlAudio& audio) {
-  std::fflush(stderr);
-  const int saved = ::dup(STDERR_FILENO);
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-  std::string why = audio.open(host::kSpeakerRate_hz);
-  if (saved >= 0 && null >= 0) ::dup2(saved, STDERR_FILENO);
-  if (saved >= 0) ::close(saved);
-  if (null >= 0) ::close(null);
-  return why;
-}
-
 struct Played {
   int status = 0;
   End end = End::kSong;
@@ -301,7 +290,7 @@ Played play_one(const Options& options, std::ostream& out, std::ostream& err) {
     return {status};
   }
   host::SdlAudio audio;
-  if (const std::string why = open_quietly(audio); !why.empty()) {
+  if (const std::string why = audio.open(host::kSpeakerRate_hz); !why.empty()) {
     err << "irvplay: cannot play to the speakers (" << host::escaped_text(why)
         << "); --wav OUT writes the sound to a file\n";
     return {host::kHostFailureStatus, End::kKey};

@@ -1,7 +1,12 @@
 #include "irvplay/options.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "host/option_table.h"
 #include "host/quoted_text.h"
 #include "host/usage_error.h"
 
@@ -9,9 +14,6 @@ namespace irvplay {
 
 namespace {
 
-constexpr uint16_t kDefaultSbPort = 0x220;
-constexpr uint16_t kDefaultDacPort = 0x378;
-constexpr uint16_t kDefaultGusPort = 0x240;
 constexpr uint32_t kMinRate_hz = 50;  // one sequencer tick needs at least one sample
 constexpr double kMaxSeconds = 24 * 3600;
 
@@ -36,8 +38,8 @@ uint16_t parse_rate(const std::string& text) {
   }
   const unsigned long rate = std::strtoul(text.c_str(), nullptr, 10);
   if (rate < kMinRate_hz || rate > 65535) {
-    throw host::UsageError("--rate takes 50 to 65535 Hz (the Sound Blaster up to 44000), not " +
-                           text);
+    throw host::UsageError("--rate takes 50 to 65535 Hz (the " + std::string(pc::kSbDevice.title) +
+                           " up to 44000), not " + text);
   }
   return static_cast<uint16_t>(rate);
 }
@@ -61,6 +63,25 @@ int parse_order(const std::string& text) {
   return static_cast<int>(std::strtoul(text.c_str(), nullptr, 10));
 }
 
+// "sb, dac or gus": the names of the cards that pass the test, joined as a list.
+template <typename Test>
+std::string card_names(Test passes, const char* joint, const char* last_joint) {
+  std::vector<std::string_view> names;
+  for (const PlayedCard& played : kPlayedCards) {
+    if (passes(*played.card)) names.push_back(played.card->name);
+  }
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? last_joint : joint;
+    text += names[i];
+  }
+  return text;
+}
+
+bool mixes_itself(const pc::DeviceDescriptor& card) {
+  return card.output == pc::SoundOutput::kStereo;
+}
+
 // Decimal only, as "90" or "2.5": no sign, blanks, exponent, hexadecimal or "inf".
 double parse_seconds(const std::string& text) {
   const size_t point = text.find('.');
@@ -80,102 +101,132 @@ double parse_seconds(const std::string& text) {
 }  // namespace
 
 uint16_t Options::device_port() const {
-  if (port) return *port;
-  switch (device) {
-    case Device::kSoundBlaster:
-      return kDefaultSbPort;
-    case Device::kPortDac:
-      return kDefaultDacPort;
-    case Device::kGus:
-      return kDefaultGusPort;
-  }
-  return kDefaultSbPort;
+  return port.value_or(card().default_port);
 }
+
+namespace {
+
+using Entry = host::OptionEntry<Options>;
+
+// "sb, the Sound Blaster (default, port 220); dac, an 8-bit port DAC (port 378); ..."
+std::string device_text() {
+  std::string text = "the card that plays: ";
+  for (size_t i = 0; i < kPlayedCards.size(); ++i) {
+    const pc::DeviceDescriptor& card = *kPlayedCards[i].card;
+    if (i > 0) text += "; ";
+    text += std::string(card.name) + ", the " + std::string(card.title) + " (" +
+            (i == 0 ? "the default, " : "") + "port " + pc::port_text(card.default_port) + ")";
+    if (mixes_itself(card)) {
+      text +=
+          ", which holds the samples in its own memory and mixes the four voices itself "
+          "in stereo at " +
+          std::to_string(card.rate_hz) + " Hz";
+    }
+  }
+  return text;
+}
+
+std::vector<Entry> make_option_table() {
+  const std::string software = card_names([](auto& c) { return !mixes_itself(c); }, ", ", " and ");
+  const std::string stereo = card_names([](auto& c) { return mixes_itself(c); }, ", ", " and ");
+  const std::string all = card_names([](auto&) { return true; }, "|", "|");
+  return {
+      {"--device", all, device_text(),
+       [](Options& o, std::string_view v) {
+         const auto named = std::find_if(kPlayedCards.begin(), kPlayedCards.end(),
+                                         [&](const PlayedCard& c) { return c.card->name == v; });
+         if (named == kPlayedCards.end()) {
+           const std::string names = card_names([](auto&) { return true; }, ", ", " or ");
+           throw host::UsageError("--device is " + names + ", not " + host::quoted_text(v));
+         }
+         o.device = &*named;
+       }},
+      {"--port", "HEX",
+       "the card's port, hexadecimal (default: the card's own, above). A port on which the "
+       "card would share a port with the timer, the interrupt controller or the VGA, or run "
+       "past FFFF, is refused",
+       [](Options& o, std::string_view v) { o.port = parse_port(std::string(v)); }},
+      {"--rate", "HZ",
+       "the mixing rate of " + software + ", 50 to 65535 Hz, up to 44000 with the " +
+           std::string(pc::kSbDevice.title) + " (default 15000)",
+       [](Options& o, std::string_view v) {
+         o.rate_hz = parse_rate(std::string(v));
+         o.rate_given = true;
+       }},
+      {"--wav", "OUT",
+       "instead of the speakers, write what the card plays to a WAV file, as fast as the "
+       "machine renders it: 8-bit mono at the timer's rate (" +
+           software + "; 15104 Hz for 15000) or 16-bit stereo at " +
+           std::to_string(pc::kGusDevice.rate_hz) + " Hz (" + stereo +
+           "), from the first tick on; - for standard output. One module only; an existing OUT "
+           "is replaced only with --force, a device or FIFO is written in place",
+       [](Options& o, std::string_view v) {
+         o.wav_path = v;
+         if (o.wav_path.empty()) throw host::UsageError("--wav needs a file name (or -)");
+       }},
+      {"--force", "", "let --wav replace an existing file",
+       [](Options& o, std::string_view) { o.force = true; }},
+      {"--seconds", "S",
+       "stop after S seconds, a decimal number up to " +
+           std::to_string(static_cast<int>(kMaxSeconds)) +
+           "; without it the song plays until it comes back to a row it has already played in "
+           "the same order with the same pattern loops running, or for an hour at most",
+       [](Options& o, std::string_view v) { o.seconds = parse_seconds(std::string(v)); }},
+      {"--loop", "N|inf",
+       "play the song N times (default 1), or until stopped; with --wav, inf needs --seconds",
+       [](Options& o, std::string_view v) { o.loops = parse_loops(std::string(v)); }},
+      {"--start", "ORDER", "begin at that order of the order table, 0 to 127 (default 0)",
+       [](Options& o, std::string_view v) { o.start_order = parse_order(std::string(v)); }},
+      {"--info", "",
+       "print each file's title, format, orders, patterns, length and sample table (name, "
+       "length, loop, volume, finetune) instead of playing it",
+       [](Options& o, std::string_view) { o.info = true; }},
+      {"--trace-rows", "", "print 'SECONDS row ORDER PATTERN ROW' on standard output at every row",
+       [](Options& o, std::string_view) { o.trace_rows = true; }},
+      {"--version", "", "print the version and exit",
+       [](Options& o, std::string_view) { o.version = true; }},
+      {"--help", "", "print this help and exit",
+       [](Options& o, std::string_view) { o.help = true; }, "-h"},
+  };
+}
+
+const std::vector<Entry>& option_table() {
+  static const std::vector<Entry> table = make_option_table();
+  return table;
+}
+
+}  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
   Options options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw host::UsageError(arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "--info") {
-      options.info = true;
-    } else if (arg == "--loop") {
-      options.loops = parse_loops(value());
-    } else if (arg == "--start") {
-      options.start_order = parse_order(value());
-    } else if (arg == "--device") {
-      const std::string& device = value();
-      if (device == "sb") {
-        options.device = Device::kSoundBlaster;
-      } else if (device == "dac") {
-        options.device = Device::kPortDac;
-      } else if (device == "gus") {
-        options.device = Device::kGus;
-      } else {
-        throw host::UsageError("--device is sb, dac or gus, not " + host::quoted_text(device));
-      }
-    } else if (arg == "--port") {
-      options.port = parse_port(value());
-    } else if (arg == "--rate") {
-      options.rate_hz = parse_rate(value());
-      options.rate_given = true;
-    } else if (arg == "--wav") {
-      options.wav_path = value();
-      if (options.wav_path.empty()) throw host::UsageError("--wav needs a file name (or -)");
-    } else if (arg == "--seconds") {
-      options.seconds = parse_seconds(value());
-    } else if (arg == "--trace-rows") {
-      options.trace_rows = true;
-    } else if (arg == "--force") {
-      options.force = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw host::UsageError("unknown option " + host::quoted_text(arg));
-    } else {
-      options.files.push_back(arg);
-    }
-  }
+  host::apply_options(option_table(), args, options,
+                      [&](const std::string& file) { options.files.push_back(file); });
   if (!options.files.empty()) options.file = options.files.front();
   if (!options.help && !options.version && options.files.empty()) {
     throw host::UsageError("no module file given");
   }
-  if (options.device == Device::kGus && options.rate_given) {
-    throw host::UsageError("--rate is for sb and dac; the wavetable card mixes at 44100 Hz");
+  if (mixes_itself(options.card()) && options.rate_given) {
+    throw host::UsageError("--rate is for " +
+                           card_names([](auto& c) { return !mixes_itself(c); }, ", ", " and ") +
+                           "; the " + std::string(options.card().title) + " mixes at " +
+                           std::to_string(options.card().rate_hz) + " Hz");
+  }
+  // The machine would refuse the card where it is.
+  pc::CardPorts cards = pc::CardPorts::none();
+  cards.*options.card().setting = options.device_port();
+  if (const std::optional<pc::PortClash> clash = pc::find_port_clash(cards)) {
+    throw host::UsageError("--port " + pc::port_text(options.device_port()) + ": " + clash->text);
   }
   return options;
 }
 
-std::string usage_text() {
-  return "usage: irvplay FILE... [--device sb|dac|gus] [--port HEX] [--rate HZ] [--wav OUT]\n"
-         "               [--seconds S] [--loop N|inf] [--start ORDER] [--trace-rows] [--force]\n"
-         "       irvplay --info FILE...    irvplay --version\n"
-         "Plays four-channel MOD files, one after the other, on the virtual PC through the\n"
-         "Sound Blaster (sb, port 220) or an 8-bit DAC on a port (dac, port 378), mixed at\n"
-         "HZ (15000), or through the wavetable card (gus, port 240), which holds the\n"
-         "samples in its own memory and mixes the four voices itself in stereo at 44100 Hz,\n"
-         "to the speakers. On a terminal one line shows the time, the order, pattern and\n"
-         "row (and the card) as it plays. Keys: Space pauses and resumes, Left/Right go to\n"
-         "the previous/next order, n/p to the next/previous file, +/- louder/softer, q or\n"
-         "Esc stops (so does Ctrl+C).\n"
-         "  --wav OUT       instead, write what the device plays as fast as it renders:\n"
-         "                  8-bit mono at the timer's rate (sb, dac), or 16-bit stereo at\n"
-         "                  44100 Hz from the first tick on (gus); - for standard output;\n"
-         "                  an existing OUT only with --force\n"
-         "  --force         let --wav replace an existing file\n"
-         "  --seconds S     stop after S seconds; without it the song plays until it\n"
-         "                  comes back to a row it has already played\n"
-         "  --loop N|inf    play the song N times (1), or until stopped\n"
-         "  --start ORDER   begin at that order of the order table (0)\n"
-         "  --info          print the title, format, orders, patterns, length and\n"
-         "                  samples of each file instead of playing it\n"
-         "  --trace-rows    print 'SECONDS row ORDER PATTERN ROW' at every row\n"
-         "  --version       print the version\n";
+std::vector<host::ManualItem> option_items() {
+  return host::option_items(option_table());
+}
+
+std::string card_summary(const pc::DeviceDescriptor& card) {
+  if (!mixes_itself(card)) return "";
+  return std::string(card.name) + " stereo " + std::to_string(card.rate_hz) + " Hz";
 }
 
 }  // namespace irvplay

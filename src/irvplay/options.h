@@ -1,21 +1,38 @@
 // The command line of `irvplay`, the module player on the virtual PC.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/manual.h"
+#include "platform/device_table.h"
+#include "sound/sound_state.h"
+
 namespace irvplay {
 
-enum class Device { kSoundBlaster, kPortDac, kGus };
+// A card irvplay plays through: its row of the virtual PC's device table and the kind
+// the player opens it as.
+struct PlayedCard {
+  const pc::DeviceDescriptor* card;
+  uint16_t player_kind;
+};
+
+// The cards --device names, the first the default.
+inline constexpr std::array<PlayedCard, 3> kPlayedCards{{
+    {&pc::kSbDevice, sound::kDeviceSoundBlaster},
+    {&pc::kDacDevice, sound::kDeviceDac},
+    {&pc::kGusDevice, sound::kDeviceUltraSound},
+}};
 
 struct Options {
   std::string file;                // the one playing now
   std::vector<std::string> files;  // all of them, played in turn
-  Device device = Device::kSoundBlaster;
+  const PlayedCard* device = &kPlayedCards[0];
   std::optional<uint16_t> port;  // the device's default when not given
-  uint16_t rate_hz = 15000;      // software mixing only: the card mixes at 44100 Hz
+  uint16_t rate_hz = 15000;      // software mixing only: a stereo card mixes at its own rate
   bool rate_given = false;
   std::string wav_path;  // "" without --wav
   bool force = false;    // --force: --wav may replace an existing file
@@ -28,12 +45,18 @@ struct Options {
   int start_order = 0;  // --start: the order play begins at
 
   uint16_t device_port() const;
+  const pc::DeviceDescriptor& card() const { return *device->card; }
 };
 
 // Parses the arguments after the program name; throws host::UsageError naming the
 // problem.
 Options parse_options(const std::vector<std::string>& args);
 
-std::string usage_text();
+// The options as the manual and --help list them.
+std::vector<host::ManualItem> option_items();
+
+// What the progress line says of the card: "gus stereo 44100 Hz" for one that mixes
+// by itself, nothing for the others.
+std::string card_summary(const pc::DeviceDescriptor& card);
 
 }  // namespace irvplay

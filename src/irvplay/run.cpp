@@ -4,18 +4,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "host/capture/level_sampler.h"
 #include "host/capture/output_file.h"
+#include "host/capture/quick_remove.h"
+#include "host/capture/temp_folder.h"
 #include "host/capture/wav_writer.h"
 #include "host/quoted_text.h"
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
 #include "host/version.h"
 #include "irvplay/info.h"
+#include "irvplay/manual.h"
 #include "irvplay/options.h"
 #include "irvplay/song.h"
+#include "irvplay/std_output.h"
 #include "platform/pc.h"
 #include "platform/pit.h"
 #ifdef IRV_WINDOW
@@ -29,99 +34,163 @@ namespace {
 using host::LevelSampler;
 
 constexpr int64_t kStep_ns = 10'000'000;
-constexpr int kCardRate_hz = 44100;
 
-// Where a render's WAV file goes: the file named, or for "-" standard output, which
-// gets a temporary file's whole content once it is complete (its header is written last).
+// Where a render's WAV file goes: the file named, or for "-" a file in a temporary
+// folder whose whole content standard output gets once it is complete (its header is
+// written last).
 class WavDestination {
  public:
   explicit WavDestination(const std::string& wav_path)
       : to_out_(wav_path == "-"), wav_path_(wav_path), path_(wav_path) {}
-  ~WavDestination() {
-    std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-  }
-  WavDestination(const WavDestination&) = delete;
-  WavDestination& operator=(const WavDestination&) = delete;
 
   // Makes the temporary folder standard output needs; false, said on err, when it cannot.
   bool prepare(std::ostream& err) {
     if (!to_out_) return true;
-    std::string folder = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-      err << "irvplay: cannot make a temporary folder for the WAV file\n";
+    std::string why;
+    folder_ = host::TempFolder::make("irvplay", why);
+    if (!folder_) {
+      err << "irvplay: --wav -: " << why << "\n";
       return false;
     }
-    folder_ = folder;
-    path_ = (folder_ / "out.wav").string();
+    path_ = folder_->file("out.wav");
     return true;
   }
   // The file to write.
   const std::string& path() const { return path_; }
-  // Sends the finished file on to standard output when it goes there; false if that fails.
+  // Sends the finished file on to standard output when it goes there, a block at a
+  // time; false if that fails or a stop signal comes (nothing more is sent then).
   bool deliver(std::ostream& out) const {
     if (!to_out_) return true;
     std::ifstream in(path_, std::ios::binary);
-    out << in.rdbuf();
+    std::vector<char> block(kDeliverBlockBytes);
+    while (in && !host::stop_signalled()) {
+      in.read(block.data(), static_cast<std::streamsize>(block.size()));
+      if (in.gcount() == 0) break;
+      if (!out.write(block.data(), in.gcount())) return false;
+    }
     out.flush();
-    return static_cast<bool>(out);
+    return out && !host::stop_signalled();
   }
-  // "cannot write ..." for a failure.
-  int fail(std::ostream& err) const {
-    err << "irvplay: cannot write "
-        << (to_out_ ? "the WAV file to standard output" : host::quoted_text(wav_path_)) << "\n";
+  // "cannot write ..." for a failed write of the file: the file named, or the
+  // temporary one (standard output has not been written to yet), and why.
+  int fail(std::ostream& err, const host::WavWriter& wav) const {
+    if (to_out_) {
+      err << "irvplay: cannot write the WAV file for standard output in the temporary folder "
+          << host::quoted_text(folder_->path().string()) << "\n";
+    } else if (!wav.error().empty()) {
+      err << "irvplay: " << wav.error() << "\n";
+    } else {
+      err << "irvplay: cannot write " << host::quoted_text(wav_path_) << "\n";
+    }
     return host::kHostFailureStatus;
   }
 
  private:
+  static constexpr size_t kDeliverBlockBytes = size_t{1} << 20;
+
   bool to_out_;
   std::string wav_path_;
-  std::filesystem::path folder_;
+  std::unique_ptr<host::TempFolder> folder_;
   std::string path_;
 };
 
-// As fast as the machine goes: the device's level at every timer period, to a file.
+// A render ends at once on a stop signal, when standard output fails (the rows traced)
+// or when a write of the WAV file fails.
+bool cut_short(const std::ostream& out, const host::WavWriter& wav) {
+  return host::stop_signalled() || !out || wav.failed();
+}
+
+// Drops the file being written, at once however large it has grown: `hold` keeps it
+// until the render's other files (a temporary folder) are gone too.
+void abandon(host::WavWriter& wav, host::RemovalHold& hold) {
+  hold.hold(wav.temp_path());
+  wav.abandon();
+}
+
+// The status of a render cut short: the signal's, or 1 for standard output (run() says
+// why) or the WAV file (said here). 0 when it was not cut short.
+int cut_short_status(const std::ostream& out, std::ostream& err, const host::WavWriter& wav,
+                     const WavDestination& destination) {
+  if (host::stop_signalled()) return 128 + host::stop_signal_number();
+  if (!out) return host::kHostFailureStatus;
+  if (wav.failed()) return destination.fail(err, wav);
+  return 0;
+}
+
+// Closes the finished WAV file and sends it on where it goes. Standard output (the
+// rows traced) is checked first: a run whose output failed keeps no file.
+int finish_render(std::ostream& out, std::ostream& err, host::WavWriter& wav,
+                  const WavDestination& destination, host::RemovalHold& hold) {
+  if (!out.flush()) {
+    abandon(wav, hold);
+    return host::kHostFailureStatus;  // run() says why
+  }
+  if (!wav.close()) return destination.fail(err, wav);
+  if (!destination.deliver(out)) {
+    // Standard output failed (run() says why) or a signal stopped the sending.
+    return host::stop_signalled() ? 128 + host::stop_signal_number() : host::kHostFailureStatus;
+  }
+  return 0;
+}
+
+bool open_levels_wav(host::WavWriter& wav, const WavDestination& destination, uint32_t period_ticks,
+                     bool replace) {
+  return wav.open(destination.path(), static_cast<int>(host::timer_rate_hz(period_ticks)), 1,
+                  host::SampleWidth::k8Bit, replace);
+}
+
+// As fast as the machine goes: the device's level at every timer period, to a file as
+// it is rendered. A stop signal, a failed write or standard output failing (the rows
+// traced) ends it at once, without a file.
 int render_wav(const Options& options, std::ostream& out, std::ostream& err) {
+  host::RemovalHold hold;  // what is dropped goes last, once the rest is removed
   Song song(options, err);
   if (const int status = song.start(options.trace_rows ? &out : nullptr, false); status != 0) {
     return status;
   }
-  pc::AudioSource* source = pc::audio_sources().at(0);
-  std::optional<LevelSampler> sampler;
-  std::vector<uint8_t> samples;
-  bool playing = true;
-  while (playing && !host::stop_signalled()) {
-    playing = song.advance(kStep_ns);
-    if (song.started()) {
-      if (!sampler) {
-        // From the first tick on, the timer counts the period the music set.
-        sampler.emplace(song.first_tick_ns(), pc::machine().device<pc::Pit>()->period_ticks(),
-                        source->level);
-      }
-      sampler->take(*source, song.sound_until_ns(), samples);
-    }
-  }
-  const uint32_t period_ticks =
-      pc::machine().device<pc::Pit>()->period_ticks();  // before finish() resets the timer
-  song.finish();
-  // Stopped by a signal: no file is written (the module's padded copy goes with song).
-  if (host::stop_signalled()) return 128 + host::stop_signal_number();
-  // From --start on: the samples before the order it reached were played silently.
-  if (sampler && song.sound_from_ns() > song.first_tick_ns()) {
-    int64_t skipped = 0;
-    while (skipped < static_cast<int64_t>(samples.size()) &&
-           sampler->sample_time(skipped) < song.sound_from_ns()) {
-      ++skipped;
-    }
-    samples.erase(samples.begin(), samples.begin() + skipped);
-  }
   WavDestination destination(options.wav_path);
   if (!destination.prepare(err)) return host::kHostFailureStatus;
-  if (!host::write_levels_wav(destination.path(), period_ticks, samples, options.force) ||
-      !destination.deliver(out)) {
-    return destination.fail(err);
+  pc::AudioSource* source = pc::audio_sources().at(0);
+  host::WavWriter wav;
+  std::optional<LevelSampler> sampler;
+  int64_t taken = 0;  // samples the sampler has given
+  std::vector<uint8_t> samples;
+  bool playing = true;
+  while (playing && !cut_short(out, wav)) {
+    playing = song.advance(kStep_ns);
+    if (!song.started()) continue;
+    if (!sampler) {
+      // From the first tick on, the timer counts the period the music set, which
+      // gives the file its rate.
+      const uint32_t period_ticks = pc::machine().device<pc::Pit>()->period_ticks();
+      if (!open_levels_wav(wav, destination, period_ticks, options.force))
+        return destination.fail(err, wav);
+      sampler.emplace(song.first_tick_ns(), period_ticks, source->level);
+    }
+    samples.clear();
+    sampler->take(*source, song.sound_until_ns(), samples);
+    // From --start on: the samples before the order it reached were played silently.
+    size_t skipped = 0;
+    while (skipped < samples.size() &&
+           sampler->sample_time(taken + static_cast<int64_t>(skipped)) < song.sound_from_ns()) {
+      ++skipped;
+    }
+    taken += static_cast<int64_t>(samples.size());
+    samples.erase(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(skipped));
+    wav.write(samples);
   }
-  return 0;
+  // A song stopped before its first tick: an empty file at the timer's rate.
+  if (!sampler && !cut_short(out, wav) &&
+      !open_levels_wav(wav, destination, pc::machine().device<pc::Pit>()->period_ticks(),
+                       options.force)) {
+    return destination.fail(err, wav);
+  }
+  song.finish();
+  if (const int status = cut_short_status(out, err, wav, destination); status != 0) {
+    abandon(wav, hold);
+    return status;
+  }
+  return finish_render(out, err, wav, destination, hold);
 }
 
 // The first index from `from` on (`to` when none) where `holds` fails, for a test that
@@ -180,8 +249,10 @@ class CardFrames {
 };
 
 // The wavetable card's own output: 16-bit stereo at its rate, from the first tick on
-// (the upload before it is not part of the music).
+// (the upload before it is not part of the music), to a file as it is rendered; ended
+// at once as render_wav is.
 int render_card_wav(const Options& options, std::ostream& out, std::ostream& err) {
+  host::RemovalHold hold;  // what is dropped goes last, once the rest is removed
   Song song(options, err);
   if (const int status = song.start(options.trace_rows ? &out : nullptr, false); status != 0) {
     return status;
@@ -190,34 +261,31 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
   if (!destination.prepare(err)) return host::kHostFailureStatus;
   pc::StereoSource* card = pc::stereo_sources().at(0);
   host::WavWriter wav;
-  if (!wav.open(destination.path(), kCardRate_hz, 2, host::SampleWidth::k16Bit, options.force)) {
-    return destination.fail(err);
+  const int rate_hz = options.card().rate_hz;
+  if (!wav.open(destination.path(), rate_hz, 2, host::SampleWidth::k16Bit, options.force)) {
+    return destination.fail(err, wav);
   }
   std::optional<CardFrames> frames;
   bool playing = true;
-  while (playing) {
+  while (playing && !cut_short(out, wav)) {
     playing = song.advance(kStep_ns);
     if (!song.started() || song.seeking()) {
       // The upload, the wait for the first tick and a silent run to --start's order.
       card->take_streams();
       continue;
     }
-    if (!frames) frames.emplace(song.sound_from_ns(), kCardRate_hz);
+    if (!frames) frames.emplace(song.sound_from_ns(), rate_hz);
     frames->take(*card, song.sound_until_ns(), wav);
   }
   song.finish();
-  if (host::stop_signalled()) {
-    // Stopped by a signal: no file is written.
-    wav.abandon();
-    return 128 + host::stop_signal_number();
+  if (const int status = cut_short_status(out, err, wav, destination); status != 0) {
+    abandon(wav, hold);
+    return status;
   }
-  if (!wav.close() || !destination.deliver(out)) return destination.fail(err);
-  return 0;
+  return finish_render(out, err, wav, destination, hold);
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_options(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options options;
   try {
     options = parse_options(args);
@@ -226,7 +294,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return host::kUsageExitStatus;
   }
   if (options.help) {
-    out << usage_text();
+    out << host::render_help(irvplay_manual());
     return 0;
   }
   if (options.version) {
@@ -260,10 +328,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       std::string refusal =
           host::output_refusal("WAV file", options.wav_path, options.force, options.files);
       if (refusal.empty() && options.seconds) {
-        const bool card = options.device == Device::kGus;
+        const bool stereo = options.card().output == pc::SoundOutput::kStereo;
         refusal = host::wav_length_refusal(
-            options.wav_path, *options.seconds, card ? kCardRate_hz : options.rate_hz, card ? 2 : 1,
-            card ? host::SampleWidth::k16Bit : host::SampleWidth::k8Bit);
+            options.wav_path, *options.seconds, stereo ? options.card().rate_hz : options.rate_hz,
+            stereo ? 2 : 1, stereo ? host::SampleWidth::k16Bit : host::SampleWidth::k8Bit);
       }
       if (!refusal.empty()) {
         err << "irvplay: " << refusal << "\n";
@@ -271,8 +339,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       }
     }
     host::install_stop_signals();
-    return options.device == Device::kGus ? render_card_wav(options, out, err)
-                                          : render_wav(options, out, err);
+    return options.card().output == pc::SoundOutput::kStereo ? render_card_wav(options, out, err)
+                                                             : render_wav(options, out, err);
   }
 #ifdef IRV_WINDOW
   return play_live(options, out, err);
@@ -280,6 +348,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   err << "irvplay: this build cannot play to the speakers (it has no SDL2); use --wav OUT\n";
   return host::kUsageExitStatus;
 #endif
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const int status = run_options(args, out, err);
+  // Standard output failing ends a render at once; anything else finds out here.
+  const int output = output_status(out, err);
+  return output != 0 ? output : status;
 }
 
 }  // namespace irvplay

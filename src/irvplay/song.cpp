@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "host/capture/output_file.h"
+#include "host/capture/temp_folder.h"
 #include "host/quoted_text.h"
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
@@ -24,7 +24,8 @@ namespace irvplay {
 
 namespace {
 
-// A song that never comes back to an order it played (endless pattern loops) stops here.
+// A song that does not come round (a pass longer than this, or one that never ends)
+// stops after this long without --seconds.
 constexpr int64_t kLongestPlay_ns = 3600LL * 1'000'000'000;
 constexpr int64_t kMeasureStep_ns = 10'000'000;
 constexpr int64_t kSeekStep_ns = 1'000'000;
@@ -36,7 +37,7 @@ std::string kilobytes(uint64_t bytes) {
 }
 
 // Why the loader refused a module whose first look passed.
-std::string refusal_reason(const std::filesystem::path& path, Device device) {
+std::string refusal_reason(const std::filesystem::path& path, uint16_t player_kind) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, player::kModHeadBytes> head{};
   in.read(head.data(), head.size());
@@ -49,10 +50,10 @@ std::string refusal_reason(const std::filesystem::path& path, Device device) {
   const bool card_holds_samples = sound::kGusSilentBytes + sample_bytes <= sound::kGusDramBytes;
   const bool heap_holds_card_path =
       pattern_bytes + pc::heap_block_bytes(sound::kGusTransferBytes) <= heap_bytes;
-  if (device == Device::kGus) {
+  if (player_kind == sound::kDeviceUltraSound) {
     if (!card_holds_samples) {
-      return "its samples need " + std::to_string(sample_bytes) +
-             " bytes, more than the wavetable card's " +
+      return "its samples need " + std::to_string(sample_bytes) + " bytes, more than the " +
+             std::string(pc::kGusDevice.title) + "'s " +
              std::to_string(sound::kGusDramBytes - sound::kGusSilentBytes) +
              " bytes of sample memory";
     }
@@ -88,30 +89,6 @@ std::string unknown_tag_reason(const std::string& tag) {
          " modules, and 15-sample modules without a tag)";
 }
 
-uint16_t device_kind(Device device) {
-  switch (device) {
-    case Device::kSoundBlaster:
-      return sound::kDeviceSoundBlaster;
-    case Device::kPortDac:
-      return sound::kDeviceDac;
-    case Device::kGus:
-      return sound::kDeviceUltraSound;
-  }
-  return sound::kDeviceSoundBlaster;
-}
-
-const char* device_title(Device device) {
-  switch (device) {
-    case Device::kSoundBlaster:
-      return "Sound Blaster";
-    case Device::kPortDac:
-      return "DAC";
-    case Device::kGus:
-      return "wavetable card";
-  }
-  return "device";
-}
-
 // The file's bytes, but never more than a module can hold and one byte: a longer file
 // lacks nothing, and is not read whole. They come a block at a time, so that a small
 // file costs only its own size.
@@ -135,47 +112,51 @@ std::vector<char> read_all(const std::filesystem::path& path) {
 // missing, the module plays from a copy padded with silence in a temporary folder.
 class Song::PaddedCopy {
  public:
+  // `why` says what failed when a copy is needed and cannot be made.
   PaddedCopy(const std::filesystem::path& file, std::vector<char> bytes, uint64_t needed,
-             std::ostream& err) {
+             std::ostream& err, std::string& why) {
     // The virtual PC's files take plain DOS-like names: a module whose name has a
     // backslash or a colon plays from a copy under a name it takes.
     const bool plain_name = file.filename().string().find_first_of("\\:") == std::string::npos;
     if (needed <= bytes.size() && plain_name) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "irvplay_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    folder_ = pattern;
+    const uint64_t missing = needed > bytes.size() ? needed - bytes.size() : 0;
+    const std::string what = missing > 0
+                                 ? "its copy padded with the " + std::to_string(missing) +
+                                       " bytes of sample data it lacks cannot be made"
+                                 : "its copy under a name the virtual PC takes cannot be made";
+    std::string folder_why;
+    folder_ = host::TempFolder::make("irvplay", folder_why);
+    if (!folder_) {
+      why = what + ": " + folder_why;
+      return;
+    }
     name_ = plain_name ? file.filename().string() : "module.mod";
-    copy_ = (folder_ / name_).string();
-    // A signal that ends the process at once still takes the copy and its folder.
-    host::track_temp_file(copy_);
-    host::track_temp_file(folder_.string());
-    if (needed > bytes.size()) {
-      const uint64_t missing = needed - bytes.size();
-      bytes.resize(needed, 0);
+    bytes.resize(std::max<uint64_t>(needed, bytes.size()), 0);
+    std::ofstream out(folder_->file(name_), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      why = what + ": cannot write it in " + host::quoted_text(folder_->path().string()) +
+            " (a full disk?)";
+      return;
+    }
+    if (missing > 0) {
       err << "irvplay: " << host::quoted_text(file.string()) << " lacks " << missing
           << " bytes of sample data; they play as silence\n";
     }
-    std::ofstream out(copy_, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  ~PaddedCopy() {
-    std::error_code ec;
-    if (folder_.empty()) return;
-    std::filesystem::remove_all(folder_, ec);
-    host::untrack_temp_file(copy_);
-    host::untrack_temp_file(folder_.string());
   }
   PaddedCopy(const PaddedCopy&) = delete;
   PaddedCopy& operator=(const PaddedCopy&) = delete;
   // The folder holding the copy, or empty when the file plays as it is.
-  const std::filesystem::path& folder() const { return folder_; }
+  std::filesystem::path folder() const {
+    return folder_ ? folder_->path() : std::filesystem::path();
+  }
   // The copy's name in that folder.
   const std::string& name() const { return name_; }
 
  private:
-  std::filesystem::path folder_;
+  std::unique_ptr<host::TempFolder> folder_;
   std::string name_;
-  std::string copy_;
 };
 
 Song::Song(const Options& options, std::ostream& err)
@@ -203,9 +184,16 @@ Song::Song(const Options& options, std::ostream& err)
       case FileKind::kMoreChannels:
         problem_ = "not a four-channel module (" + check_.signature + ")";
         break;
-      case FileKind::kModule:
-        copy_ = std::make_unique<PaddedCopy>(path_, std::move(bytes), check_.promised_bytes, err);
+      case FileKind::kModule: {
+        std::string why;
+        copy_ =
+            std::make_unique<PaddedCopy>(path_, std::move(bytes), check_.promised_bytes, err, why);
+        if (!why.empty()) {
+          problem_ = why;
+          copy_.reset();
+        }
         break;
+      }
     }
   }
 }
@@ -233,20 +221,9 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   if (!copy_->folder().empty()) source = copy_->folder() / copy_->name();
   const std::filesystem::path folder = source.parent_path();
   config.data_dir = folder.empty() ? "." : folder.string();
-  config.sb_port.reset();
-  config.dac_port.reset();
-  config.gus_port.reset();
-  switch (options_.device) {
-    case Device::kSoundBlaster:
-      config.sb_port = options_.device_port();
-      break;
-    case Device::kPortDac:
-      config.dac_port = options_.device_port();
-      break;
-    case Device::kGus:
-      config.gus_port = options_.device_port();
-      break;
-  }
+  // The one card it plays through.
+  static_cast<pc::CardPorts&>(config) = pc::CardPorts::none();
+  config.*options_.card().setting = options_.device_port();
   pc::machine().reset(config);
   // Only the player and its sound output run here: the demo around them never starts.
   player::ResetPlayer();
@@ -256,6 +233,7 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   keep_rows_ = keep_rows;
   seek_order_.reset();
   sound_from_ns_ = 0;
+  pass_from_ns_ = 0;
   passes_ = 1;
   limit_ns_.reset();
   if (options_.seconds) limit_ns_ = static_cast<int64_t>(*options_.seconds * 1e9);
@@ -266,15 +244,16 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   rows_played_.clear();
   rows_.clear();
 
-  if (!sound::OpenDevice(device_kind(options_.device), options_.device_port())) {
-    err_ << "irvplay: no " << device_title(options_.device) << " answers at port " << std::hex
+  const auto no_card = [&] {
+    err_ << "irvplay: no " << options_.card().title << " answers at port " << std::hex
          << options_.device_port() << std::dec << "\n";
     return kRefused;
-  }
+  };
+  if (!sound::OpenDevice(options_.device->player_kind, options_.device_port())) return no_card();
   try {
     if (!player::LoadModule(source.filename().string())) {
       err_ << "irvplay: " << host::quoted_text(options_.file) << ": "
-           << (check_.unknown_tag.empty() ? refusal_reason(path_, options_.device)
+           << (check_.unknown_tag.empty() ? refusal_reason(path_, options_.device->player_kind)
                                           : unknown_tag_reason(check_.unknown_tag))
            << "\n";
       return kRefused;
@@ -292,8 +271,10 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
   player::state.rowTickHook = &Song::on_row_tick;
   if (!sound::StartMusic(options_.rate_hz)) {
     finish();
-    err_ << "irvplay: --rate takes 50 to 44000 Hz with the Sound Blaster, not " << options_.rate_hz
-         << "\n";
+    // A DSP that takes no command fails as one that gives no ready byte.
+    if (sound::state.dspGaveUp != 0) return no_card();
+    err_ << "irvplay: --rate takes 50 to 44000 Hz with the " << options_.card().title << ", not "
+         << options_.rate_hz << "\n";
     return host::kUsageExitStatus;
   }
   if (order > 0) {
@@ -306,7 +287,11 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
       return host::kUsageExitStatus;
     }
     seek_order_ = order;
-    while (seek_order_ && !stopped_) pc::charge_ns(kSeekStep_ns);
+    while (seek_order_ && !stopped_ && !host::stop_signalled()) pc::charge_ns(kSeekStep_ns);
+    if (host::stop_signalled()) {
+      finish();
+      return 128 + host::stop_signal_number();
+    }
     if (seek_order_) {
       finish();
       err_ << "irvplay: " << host::quoted_text(options_.file) << ": the song never plays order "
@@ -350,6 +335,7 @@ void Song::on_row() {
     started_ = true;
     first_tick_ns_ = now;
     sound_from_ns_ = now;
+    pass_from_ns_ = now;
   }
   if (stopped_) return;
   if (seek_order_) {
@@ -359,6 +345,7 @@ void Song::on_row() {
     }
     seek_order_.reset();
     sound_from_ns_ = now;
+    pass_from_ns_ = now;
   }
   if (limit_ns_ && now - sound_from_ns_ >= *limit_ns_) {
     stop_at(sound_from_ns_ + *limit_ns_);
@@ -375,6 +362,7 @@ void Song::on_row() {
     }
     // Once more (--loop): the rows of the next pass are new again.
     ++passes_;
+    pass_from_ns_ = now;
     rows_played_.clear();
     rows_played_.insert(row_state());
   }
@@ -397,8 +385,9 @@ bool Song::advance(int64_t step_ns) {
   if (started_ && !stopped_) {
     if (limit_ns_ && now - sound_from_ns_ >= *limit_ns_) {
       stop_at(sound_from_ns_ + *limit_ns_);
-    } else if (options_.loops != 0 && now - sound_from_ns_ >= kLongestPlay_ns) {
-      err_ << "irvplay: stopped after an hour without the song coming round\n";
+    } else if (!limit_ns_ && options_.loops != 0 && now - pass_from_ns_ >= kLongestPlay_ns) {
+      // Only without --seconds, which plays as long as it says.
+      err_ << "irvplay: the song has not come round in an hour of play; stopped there\n";
       stop_at(now);
     }
   }

@@ -85,6 +85,7 @@ class Song {
   pc::time_ns sound_from_ns_ = 0;
   std::optional<int> seek_order_;  // playing silently up to this order
   int passes_ = 1;                 // the song's passes begun (--loop)
+  pc::time_ns pass_from_ns_ = 0;   // the present pass began here
   bool stopped_ = false;
   pc::time_ns stop_ns_ = 0;
   // Order, row, and each channel's pattern-loop count and start: what decides the rows

@@ -1,10 +1,11 @@
-// The shape every device of the virtual PC has: power-on reset, the I/O ranges it
-// answers, port reads and writes, what it does when virtual time passes and, for a
-// sound device, what it sends to the speakers. The machine wires every device the
-// same way from these alone.
+// The shape every device of the virtual PC has: power-on reset, its title in
+// messages, the I/O ranges it answers, port reads and writes, what it does when
+// virtual time passes and, for a sound device, what it sends to the speakers. The
+// machine wires every device the same way from these alone.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -26,6 +27,8 @@ class Device {
   virtual ~Device() = default;
   // Back to the power-on state.
   virtual void reset() = 0;
+  // What messages call the device ("wavetable card").
+  virtual std::string_view title() const = 0;
   // The I/O ports the device answers; the machine routes their accesses to it.
   virtual std::vector<PortRange> ports() const = 0;
   virtual uint8_t read_port(uint16_t port) = 0;

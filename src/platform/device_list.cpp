@@ -1,25 +1,35 @@
-// The devices a machine has for a configuration. A new device is its class and one
-// line here.
+// The devices a machine has for a configuration, read from the device table: every
+// built-in device, and each card its setting asks for.
 #include <memory>
 
-#include "platform/gus.h"
+#include "platform/device_table.h"
 #include "platform/machine.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/port_dac.h"
-#include "platform/sb_dsp.h"
-#include "platform/vga.h"
 
 namespace pc {
 
+CardPorts::CardPorts() {
+  for (const DeviceDescriptor* device : kDeviceTable) {
+    if (!device->built_in() && device->fitted) this->*device->setting = device->default_port;
+  }
+}
+
+CardPorts CardPorts::none() {
+  CardPorts cards;
+  for (const DeviceDescriptor* device : kDeviceTable) {
+    if (!device->built_in()) (cards.*device->setting).reset();
+  }
+  return cards;
+}
+
 DeviceList devices_for(const MachineConfig& config) {
   DeviceList devices;
-  devices.push_back(std::make_unique<Pic>());
-  devices.push_back(std::make_unique<Pit>());
-  devices.push_back(std::make_unique<VgaCard>());
-  if (config.sb_port) devices.push_back(std::make_unique<SbDsp>(*config.sb_port));
-  if (config.dac_port) devices.push_back(std::make_unique<PortDac>(*config.dac_port));
-  if (config.gus_port) devices.push_back(std::make_unique<GusCard>(*config.gus_port));
+  for (const DeviceDescriptor* device : kDeviceTable) {
+    if (device->built_in()) {
+      devices.push_back(device->make(0));
+    } else if (const std::optional<uint16_t> port = config.*device->setting) {
+      devices.push_back(device->make(*port));
+    }
+  }
   return devices;
 }
 

@@ -2,8 +2,8 @@
 // from 1 MB of on-board DRAM, mixed in hardware to 16-bit stereo at the rate the
 // active-voice count gives (44100 Hz for up to 14 voices).
 //
-// The card answers two blocks of ports, base + 0x000..0x00F and base + 0x100..0x10F.
-// A program selects a voice and a register, then writes or reads the register through
+// The card answers two blocks of ports, 0x100 apart (its row in device_table.h). A
+// program selects a voice and a register, then writes or reads the register through
 // the data ports: an 8-bit register through the high data port, a 16-bit register low
 // byte first (the write of the high byte stores the value), or as one word OUT to the
 // low data port. Voice registers are written by number (0x00..0x0E) and read at
@@ -31,7 +31,6 @@
 // register 0x8F.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,8 +41,6 @@
 namespace pc {
 
 namespace gus {
-
-inline constexpr uint16_t kDefaultBase = 0x240;
 
 // Ports, relative to the base port.
 inline constexpr uint16_t kMixControl = 0x000;
@@ -117,11 +114,6 @@ inline constexpr int kVoiceCount = 32;
 inline constexpr int kMinActiveVoices = 14;
 inline constexpr int kAddressFractionBits = 9;
 
-// The ports the card at `base` answers.
-constexpr std::array<PortRange, 2> port_ranges(uint16_t base) {
-  return {{{base, 0x10}, {static_cast<uint16_t>(base + 0x100), 0x10}}};
-}
-
 }  // namespace gus
 
 class GusCard final : public Device, public StereoSource {
@@ -130,6 +122,7 @@ class GusCard final : public Device, public StereoSource {
   ~GusCard() override;
 
   void reset() override;
+  std::string_view title() const override;
   std::vector<PortRange> ports() const override;
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/device_table.h"
 #include "platform/gus.h"
 #include "platform/gus_voices.h"
 #include "platform/machine.h"
@@ -383,7 +384,7 @@ class GusCard::Impl {
     stream_ = {};
   }
 
-  uint16_t base_ = kDefaultBase;
+  uint16_t base_;
   Voices voices_{};
   // The megabyte comes zeroed from the system, so a card that is never written costs
   // no memory; a reset clears it again only after a write.
@@ -411,9 +412,11 @@ GusCard::~GusCard() = default;
 void GusCard::reset() {
   impl_->reset();
 }
+std::string_view GusCard::title() const {
+  return kGusDevice.title;
+}
 std::vector<PortRange> GusCard::ports() const {
-  const auto ranges = gus::port_ranges(base_);
-  return {ranges.begin(), ranges.end()};
+  return kGusDevice.ports_at(base_);
 }
 uint8_t GusCard::read_port(uint16_t port) {
   return impl_->read_port(port);

@@ -21,7 +21,14 @@ class LevelOutput {
   void set(uint8_t level) {
     if (level == level_) return;
     level_ = level;
-    source_.events.push_back({now_ns(), level});
+    // A device driven sample by sample sets a level thousands of times a second: the
+    // common case, room in the list, stays free of the list's growth.
+    std::vector<AudioEvent>& events = source_.events;
+    if (events.size() < events.capacity()) [[likely]] {
+      events.push_back({now_ns(), level});
+    } else {
+      append_growing({now_ns(), level});
+    }
   }
   uint8_t level() const { return level_; }
   AudioSource* source() { return &source_; }
@@ -29,6 +36,8 @@ class LevelOutput {
   static constexpr uint8_t kSilence = 0x80;
 
  private:
+  [[gnu::noinline]] void append_growing(AudioEvent event) { source_.events.push_back(event); }
+
   AudioSource source_;
   uint8_t level_ = kSilence;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/costs.h"
+#include "platform/device_table.h"
 #include "platform/subsystems.h"
 
 namespace pc {
@@ -22,7 +23,40 @@ void set_int_vec(uint8_t n, InterruptHandler handler) {
   machine().set_vector(n, handler);
 }
 
+namespace {
+
+// Refuses devices of which two answer one port, or whose ports run past FFFF.
+void check_ports(const DeviceList& devices) {
+  for (size_t i = 0; i < devices.size(); ++i) {
+    for (const PortRange range : devices[i]->ports()) {
+      if (uint32_t{range.first} + range.count > 0x10000) {
+        throw PortConflict("the " + std::string(devices[i]->title()) + " at " +
+                           port_text(range.first) + " runs past the last port, FFFF");
+      }
+      for (size_t j = 0; j < i; ++j) {
+        for (const PortRange other : devices[j]->ports()) {
+          if (range.first < uint32_t{other.first} + other.count &&
+              other.first < uint32_t{range.first} + range.count) {
+            throw PortConflict(
+                overlap_text(devices[i]->title(), range, devices[j]->title(), other));
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Machine::reset(const MachineConfig& config) {
+  if (const std::optional<PortClash> clash = find_port_clash(config)) {
+    throw PortConflict(clash->text);
+  }
+  reset(config, devices_for(config));
+}
+
 void Machine::reset(const MachineConfig& config, DeviceList devices) {
+  check_ports(devices);
   config_ = config;
   now_ns_ = 0;
   // No events while the devices power on: what boot charges is plain time.
@@ -46,6 +80,7 @@ void Machine::reset(const MachineConfig& config, DeviceList devices) {
     if (d->timed()) timed_devices_.push_back(d.get());
   }
   pic_ = device<Pic>();
+  pit_ = device<Pit>();
 
   reset_bios_timer();
   reset_bios_video();
@@ -64,6 +99,10 @@ void Machine::map_ports(PortRange range, Device* device) {
 }
 
 static_assert(Machine::kPortAccessCost_ns == costs::kPortAccess_ns);
+
+void Machine::log_port(uint16_t port, uint8_t value, bool write) {
+  port_log_.push_back({now_ns_, port, value, write});
+}
 
 void Machine::skip_to_next_event() {
   if (idle_armed_) disarm_idle();
@@ -89,8 +128,12 @@ void Machine::request_host_event(time_ns t) {
 
 void Machine::recompute_next_event() {
   schedule_dirty_ = false;
-  time_ns next = host_event_ns_;
-  for (const Device* d : timed_devices_) next = std::min(next, d->next_event_ns());
+  time_ns other = host_event_ns_;
+  for (const Device* d : timed_devices_) {
+    if (d != pit_) other = std::min(other, d->next_event_ns());
+  }
+  other_event_ns_ = other;
+  time_ns next = pit_ ? std::min(other, pit_->next_event_ns()) : other;
   if (if_flag_ && pic_ && pic_->deliverable() >= 0) next = std::min(next, now_ns_);
   next_event_ns_ = next;
 }
@@ -118,17 +161,82 @@ void Machine::disarm_idle() {
   next_event_ns_ = armed_next_event_ns_;
 }
 
+// The CPU takes the interrupt at virtual time `at`: flags saved and IF cleared, the
+// handler, IRET. (The clock is set once for the time of the edge and the entry both,
+// where no event falls inside the entry.)
+inline void Machine::run_handler(uint8_t vector, time_ns at) {
+  InterruptHandler handler = vectors_[vector];
+  const bool saved_if = if_flag_;
+  if_flag_ = false;
+  ++interrupt_depth_;
+  if (at + costs::kInterruptEntry_ns < next_event_ns_) {
+    now_ns_ = at + costs::kInterruptEntry_ns;
+  } else {
+    now_ns_ = at;
+    charge(costs::kInterruptEntry_ns);
+  }
+  if (handler) handler();
+  charge(costs::kInterruptReturn_ns);
+  --interrupt_depth_;
+  if_flag_ = saved_if;  // IRET restores the flags
+}
+
+// The timer's interrupts, back to back at the sample rate, are nearly all of the
+// events of a run with music. While the timer's edge is the one thing due and nothing
+// has touched the schedule since it was computed, this takes the same steps as
+// run_due_events would (the timer latches its request, the controller passes it on, the
+// handler runs at the edge's time) without asking every device for its next event
+// again: the timer's next edge is read from the timer, every other event is known to
+// lie after it. Anything that changes the schedule (a device, the host, the mask, IF)
+// marks it dirty and the next charge looks again. Returns false, having done nothing,
+// where anything else is due.
+inline bool Machine::run_timer_edge(time_ns at) {
+  if (schedule_dirty_ || pit_ == nullptr || pic_ == nullptr || !if_flag_ || other_event_ns_ <= at ||
+      pit_->next_event_ns() > at) {
+    return false;
+  }
+  // As the timer's advance: each period that has ended raises IRQ 0.
+  do {
+    pic_->latch(kPitIrq);
+    pit_->end_period();
+  } while (pit_->next_event_ns() <= at);
+  // The request goes straight to the CPU unless the line is masked or in service (IRQ
+  // 0 outranks every other request).
+  if (((pic_->mask() | pic_->in_service()) & (1u << kPitIrq)) != 0) {
+    now_ns_ = at;
+    recompute_next_event();
+    return true;
+  }
+  pic_->acknowledge(kPitIrq);
+  // Only the timer's edge and its request changed since the schedule was clean, and
+  // the request is taken: with interrupts off the next event is the earlier of the
+  // timer's next edge and the others'.
+  next_event_ns_ = std::min(other_event_ns_, pit_->next_event_ns());
+  run_handler(8 + kPitIrq, at);
+  if (schedule_dirty_ || (if_flag_ && pic_->deliverable() >= 0)) {
+    recompute_next_event();
+  } else {
+    next_event_ns_ = std::min(other_event_ns_, pit_->next_event_ns());
+  }
+  return true;
+}
+
 void Machine::charge_slow(int64_t ns) {
   if (idle_armed_) disarm_idle();
   if (schedule_dirty_) recompute_next_event();
   time_ns target = now_ns_ + ns;
   while (next_event_ns_ <= target) {
-    now_ns_ = std::max(now_ns_, next_event_ns_);
-    const int64_t remaining = target - now_ns_;
-    run_due_events();
+    const time_ns at = std::max(now_ns_, next_event_ns_);
+    const int64_t remaining = target - at;
+    if (!run_timer_edge(at)) {
+      now_ns_ = at;
+      run_due_events();
+    }
     target = now_ns_ + remaining;
   }
-  now_ns_ = target;
+  // The clock is written only where it moves on: a charge that ends with an interrupt's
+  // return leaves the clock as the return set it.
+  if (now_ns_ != target) now_ns_ = target;
 }
 
 void Machine::run_due_events() {
@@ -151,16 +259,11 @@ void Machine::run_due_events() {
 }
 
 void Machine::dispatch_interrupt(uint8_t vector) {
-  InterruptHandler handler = vectors_[vector];
   const bool saved_if = if_flag_;
   if_flag_ = false;
-  ++interrupt_depth_;
   recompute_next_event();  // with interrupts off, so the handler's charges run straight
-  charge(costs::kInterruptEntry_ns);
-  if (handler) handler();
-  charge(costs::kInterruptReturn_ns);
-  --interrupt_depth_;
-  if_flag_ = saved_if;  // IRET restores the flags
+  if_flag_ = saved_if;
+  run_handler(vector, now_ns_);
   if (if_flag_ && pic_ && pic_->deliverable() >= 0) reschedule();
 }
 

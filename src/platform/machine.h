@@ -11,18 +11,30 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/device.h"
 #include "platform/pic.h"
+#include "platform/pit.h"
 
 namespace pc {
 
-struct MachineConfig {
-  std::optional<uint16_t> sb_port = 0x220;   // Sound Blaster base port, or none
-  std::optional<uint16_t> dac_port = 0x378;  // 8-bit port DAC, or none
-  std::optional<uint16_t> gus_port;          // wavetable card base port, or none
+// The base port of each card the machine has, or none. A row of the device table
+// (device_table.h) names each setting and gives its default.
+struct CardPorts {
+  CardPorts();  // the cards the table fits by default, each at its default port
+  static CardPorts none();
+
+  std::optional<uint16_t> sb_port;   // Sound Blaster
+  std::optional<uint16_t> dac_port;  // 8-bit port DAC
+  std::optional<uint16_t> gus_port;  // wavetable card
+
+  bool operator==(const CardPorts&) const = default;
+};
+
+struct MachineConfig : CardPorts {
   uint32_t heap_kb = 560;
   bool fixed_clock = true;  // real-time clock starts at 1996-06-01 12:00:00
   // Used when fixed_clock is false: host wall-clock start, broken down.
@@ -34,9 +46,14 @@ struct MachineConfig {
   bool coprocessor = true;                // a numeric co-processor is fitted
 };
 
-// The devices of one machine, in the order they power on. Where two answer the same
-// port, the later one gets it.
+// The devices of one machine, in the order they power on. No two answer the same port.
 using DeviceList = std::vector<std::unique_ptr<Device>>;
+
+// Machine::reset refuses devices whose ports overlap (or run past FFFF); what() names
+// both devices and their ports.
+struct PortConflict : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // The devices a configuration asks for (device_list.cpp).
 DeviceList devices_for(const MachineConfig& config);
@@ -136,26 +153,31 @@ class Machine {
 
   // Power on with the given settings: the devices they ask for and every service
   // back to its start. The devices of before, and their audio sources, are gone.
-  void reset(const MachineConfig& config) { reset(config, devices_for(config)); }
+  // Throws PortConflict, with the machine as it was, when the devices' ports clash.
+  void reset(const MachineConfig& config);
   // The same with exactly these devices, whatever the settings say of devices.
   void reset(const MachineConfig& config, DeviceList devices);
 
   static constexpr int64_t kPortAccessCost_ns = 1000;  // costs::kPortAccess_ns
 
  private:
-  void log_port(uint16_t port, uint8_t value, bool write) {
-    port_log_.push_back({now_ns_, port, value, write});
-  }
+  // Out of line: the port accesses inlined everywhere stay small.
+  void log_port(uint16_t port, uint8_t value, bool write);
   void map_ports(PortRange range, Device* device);
   void charge_slow(int64_t ns);
   void out_slow(uint16_t port, uint8_t value);
   void disarm_idle();
+  bool run_timer_edge(time_ns at);
   void run_due_events();
   void dispatch_interrupt(uint8_t vector);
+  void run_handler(uint8_t vector, time_ns at);
   void recompute_next_event();
 
   time_ns now_ns_ = 0;
   time_ns next_event_ns_ = 0;
+  // While the schedule is clean: the earliest event other than the timer's next edge
+  // (the host's, and every other timed device's).
+  time_ns other_event_ns_ = kNever;
   time_ns host_event_ns_ = kNever;
   bool schedule_dirty_ = false;           // next_event_ns_ must be computed again
   bool idle_armed_ = false;               // the last charge was an idle poll
@@ -169,6 +191,7 @@ class Machine {
   DeviceList devices_;
   std::vector<Device*> timed_devices_;  // the devices with events of their own
   Pic* pic_ = nullptr;                  // the interrupt controller among them
+  Pit* pit_ = nullptr;                  // the timer among them
   std::vector<PortAccess> port_log_;
   bool log_ports_ = false;
   HostLink* host_ = nullptr;

@@ -1,8 +1,17 @@
 #include "platform/pic.h"
 
+#include "platform/device_table.h"
 #include "platform/machine.h"
 
 namespace pc {
+
+std::string_view Pic::title() const {
+  return kPicDevice.title;
+}
+
+std::vector<PortRange> Pic::ports() const {
+  return kPicDevice.ports_at(0);
+}
 
 void Pic::reset() {
   imr_ = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade, COM ports unmasked
@@ -27,13 +36,8 @@ void Pic::write_port(uint16_t port, uint8_t value) {
     return;
   }
   if ((value & 0x18) == 0x00) {    // OCW2: end of interrupt
-    if ((value & 0xE0) == 0x20) {  // non-specific: highest priority in service
-      for (int i = 0; i < 8; ++i) {
-        if (isr_ & (1u << i)) {
-          isr_ = static_cast<uint8_t>(isr_ & ~(1u << i));
-          break;
-        }
-      }
+    if ((value & 0xE0) == 0x20) {  // non-specific: highest priority (lowest bit) in service
+      isr_ = static_cast<uint8_t>(isr_ & (isr_ - 1u));
     } else if ((value & 0xE0) == 0x60) {  // specific EOI
       isr_ = static_cast<uint8_t>(isr_ & ~(1u << (value & 7)));
     }
@@ -44,22 +48,8 @@ void Pic::write_port(uint16_t port, uint8_t value) {
 }
 
 void Pic::raise(uint8_t irq) {
-  irr_ = static_cast<uint8_t>(irr_ | (1u << irq));
+  latch(irq);
   machine().reschedule();
-}
-
-int Pic::deliverable() const {
-  const unsigned waiting = irr_ & static_cast<uint8_t>(~imr_);
-  if (waiting == 0) return -1;
-  const int irq = __builtin_ctz(waiting);
-  // A request in service at the same or a higher priority (lower number) blocks it.
-  if (isr_ != 0 && __builtin_ctz(isr_) <= irq) return -1;
-  return irq;
-}
-
-void Pic::acknowledge(uint8_t irq) {
-  irr_ = static_cast<uint8_t>(irr_ & ~(1u << irq));
-  isr_ = static_cast<uint8_t>(isr_ | (1u << irq));
 }
 
 }  // namespace pc

@@ -14,18 +14,30 @@ inline constexpr uint8_t kPicEoi = 0x20;
 class Pic final : public Device {
  public:
   void reset() override;
-  // Command and data port.
-  std::vector<PortRange> ports() const override { return {{kPicCommand, 2}}; }
+  std::string_view title() const override;
+  std::vector<PortRange> ports() const override;
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;
 
   // An edge on IRQ line `irq` (0..7): latched in the request register.
   void raise(uint8_t irq);
+  // The same, for the machine's own event loop, which looks at the schedule itself.
+  void latch(uint8_t irq) { irr_ = static_cast<uint8_t>(irr_ | (1u << irq)); }
   // The highest-priority request that is unmasked and not blocked by a request in
   // service, as an IRQ number, or -1.
-  int deliverable() const;
+  int deliverable() const {
+    const unsigned waiting = irr_ & static_cast<uint8_t>(~imr_);
+    if (waiting == 0) return -1;
+    const int irq = __builtin_ctz(waiting);
+    // A request in service at the same or a higher priority (lower number) blocks it.
+    if (isr_ != 0 && __builtin_ctz(isr_) <= irq) return -1;
+    return irq;
+  }
   // The CPU takes IRQ `irq`: request cleared, in service set.
-  void acknowledge(uint8_t irq);
+  void acknowledge(uint8_t irq) {
+    irr_ = static_cast<uint8_t>(irr_ & ~(1u << irq));
+    isr_ = static_cast<uint8_t>(isr_ | (1u << irq));
+  }
 
   uint8_t mask() const { return imr_; }
   uint8_t in_service() const { return isr_; }

@@ -1,11 +1,11 @@
 #include "platform/pit.h"
 
+#include "platform/device_table.h"
 #include "platform/machine.h"
 
 namespace pc {
 
 namespace {
-constexpr int64_t kNsPerSecond = 1'000'000'000;
 __extension__ using i128 = __int128;
 }  // namespace
 
@@ -13,13 +13,17 @@ int64_t Pit::ticks_at(time_ns t) {
   return static_cast<int64_t>((static_cast<i128>(t) * kPitClock_hz) / kNsPerSecond);
 }
 
-time_ns Pit::time_of_tick(int64_t tick) {
-  constexpr int64_t kSafeTicks = INT64_MAX / kNsPerSecond;  // about 2.5 hours of ticks
-  if (tick >= 0 && tick < kSafeTicks) {
-    return (tick * kNsPerSecond + kPitClock_hz - 1) / kPitClock_hz;
-  }
+time_ns Pit::time_of_far_tick(int64_t tick) {
   const i128 num = static_cast<i128>(tick) * kNsPerSecond;
   return static_cast<time_ns>((num + kPitClock_hz - 1) / kPitClock_hz);
+}
+
+std::string_view Pit::title() const {
+  return kPitDevice.title;
+}
+
+std::vector<PortRange> Pit::ports() const {
+  return kPitDevice.ports_at(0);
 }
 
 void Pit::reset() {
@@ -35,10 +39,6 @@ void Pit::reset() {
   start_tick_ = 0;
   running_ = true;
   schedule();
-}
-
-void Pit::schedule() {
-  next_irq_ns_ = running_ ? time_of_tick(start_tick_ + period_) : kNever;
 }
 
 void Pit::start_counting(uint32_t period) {
@@ -138,13 +138,7 @@ void Pit::write_port(uint16_t port, uint8_t value) {
 void Pit::advance(time_ns now_ns) {
   while (running_ && next_irq_ns_ <= now_ns) {
     machine().raise_irq(kPitIrq);
-    start_tick_ += period_;
-    if (pending_ != 0) {
-      period_ = pending_;
-      pending_ = 0;
-    }
-    if (mode_ != 2 && mode_ != 3) running_ = false;  // one-shot modes
-    schedule();
+    end_period();
   }
 }
 

@@ -16,8 +16,8 @@ inline constexpr uint8_t kPitIrq = 0;
 class Pit final : public Device {
  public:
   void reset() override;
-  // Channels 0..2 and the command port.
-  std::vector<PortRange> ports() const override { return {{kPitChannel0, 4}}; }
+  std::string_view title() const override;
+  std::vector<PortRange> ports() const override;
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;
   void advance(time_ns now_ns) override;
@@ -32,12 +32,34 @@ class Pit final : public Device {
   // The counter value a latch command would capture now.
   uint16_t current_count() const;
 
-  static int64_t ticks_at(time_ns t);         // clock ticks elapsed at virtual time t
-  static time_ns time_of_tick(int64_t tick);  // first virtual time at which tick has passed
+  // The current period ends at next_event_ns(): the next one begins (or, in a one-shot
+  // mode, counting stops). The request on IRQ 0 that the end makes is the caller's.
+  void end_period() {
+    start_tick_ += period_;
+    if (pending_ != 0) {
+      period_ = pending_;
+      pending_ = 0;
+    }
+    if (mode_ != 2 && mode_ != 3) running_ = false;  // one-shot modes
+    schedule();
+  }
+
+  static int64_t ticks_at(time_ns t);  // clock ticks elapsed at virtual time t
+  // The first virtual time at which tick has passed.
+  static time_ns time_of_tick(int64_t tick) {
+    if (tick >= 0 && tick < kSafeTicks) {
+      return (tick * kNsPerSecond + kPitClock_hz - 1) / kPitClock_hz;
+    }
+    return time_of_far_tick(tick);
+  }
 
  private:
+  static constexpr int64_t kNsPerSecond = 1'000'000'000;
+  static constexpr int64_t kSafeTicks = INT64_MAX / kNsPerSecond;  // about 2.5 hours of ticks
+  static time_ns time_of_far_tick(int64_t tick);
+
+  void schedule() { next_irq_ns_ = running_ ? time_of_tick(start_tick_ + period_) : kNever; }
   void start_counting(uint32_t period);
-  void schedule();
   void take_count_byte(uint8_t value);
 
   uint8_t mode_ = 3;

@@ -1,7 +1,17 @@
 // The port DAC's latch and output.
 #include "platform/port_dac.h"
 
+#include "platform/device_table.h"
+
 namespace pc {
+
+std::string_view PortDac::title() const {
+  return kDacDevice.title;
+}
+
+std::vector<PortRange> PortDac::ports() const {
+  return kDacDevice.ports_at(port_);
+}
 
 void PortDac::reset() {
   latch_ = LevelOutput::kSilence;

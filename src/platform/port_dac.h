@@ -14,7 +14,8 @@ class PortDac final : public Device {
   explicit PortDac(uint16_t port) : port_(port) {}
 
   void reset() override;
-  std::vector<PortRange> ports() const override { return {{port_, 1}}; }
+  std::string_view title() const override;
+  std::vector<PortRange> ports() const override;
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;
   AudioSource* audio_source() override { return output_.source(); }

@@ -1,6 +1,7 @@
 // The Sound Blaster DSP: its command set and the timing of its handshakes.
 #include "platform/sb_dsp.h"
 
+#include "platform/device_table.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -51,13 +52,20 @@ int argument_count(uint8_t command) {
 
 }  // namespace
 
+std::string_view SbDsp::title() const {
+  return kSbDevice.title;
+}
+
+std::vector<PortRange> SbDsp::ports() const {
+  return kSbDevice.ports_at(base_);
+}
+
 void SbDsp::reset() {
   reset_line_ = false;
   answer_due_ns_ = kNever;
   busy_until_ns_ = 0;
   answers_.clear();
   last_read_ = 0;
-  command_.reset();
   arguments_needed_ = 0;
   test_byte_ = 0;
   speaker_on_ = false;
@@ -66,7 +74,10 @@ void SbDsp::reset() {
 }
 
 uint8_t SbDsp::read_port(uint16_t port) {
-  switch (port - base_) {
+  const int offset = port - base_;
+  // The write port's busy bit first: a program polls it before every byte it writes.
+  if (offset == kSbWrite) return now_ns() < busy_until_ns_ || reset_line_ ? 0xFF : 0x7F;
+  switch (offset) {
     case kSbReadData:
       collect_reset_answer();
       if (!answers_.empty()) {
@@ -74,8 +85,6 @@ uint8_t SbDsp::read_port(uint16_t port) {
         answers_.pop_front();
       }
       return last_read_;
-    case kSbWrite:
-      return now_ns() < busy_until_ns_ || reset_line_ ? 0xFF : 0x7F;
     case kSbReadStatus:
       collect_reset_answer();
       return answers_.empty() ? 0x7F : 0xFF;
@@ -107,7 +116,6 @@ void SbDsp::write_port(uint16_t port, uint8_t value) {
 // The reset pulse ended: the DSP starts over and answers 0xAA once it is ready.
 void SbDsp::restart() {
   answers_.clear();
-  command_.reset();
   arguments_needed_ = 0;
   speaker_on_ = false;
   dac_level_ = LevelOutput::kSilence;
@@ -125,19 +133,17 @@ void SbDsp::answer(uint8_t value) {
   if (answers_.size() < kMaxAnswerBytes) answers_.push_back(value);
 }
 
+// A byte is a command unless the command before still waits for arguments.
 void SbDsp::take_byte(uint8_t value) {
-  if (!command_) {
-    command_ = value;
-    arguments_needed_ = argument_count(value);
-    argument_index_ = 0;
-  } else {
+  if (arguments_needed_ > 0) {
     arguments_[argument_index_++] = value;
-    --arguments_needed_;
+    if (--arguments_needed_ == 0) execute(command_);
+    return;
   }
-  if (arguments_needed_ == 0) {
-    execute(*command_);
-    command_.reset();
-  }
+  command_ = value;
+  arguments_needed_ = argument_count(value);
+  argument_index_ = 0;
+  if (arguments_needed_ == 0) execute(command_);
 }
 
 void SbDsp::execute(uint8_t command) {
@@ -176,11 +182,6 @@ void SbDsp::execute(uint8_t command) {
     default:
       break;  // taken with its arguments and ignored
   }
-}
-
-// With the speaker off the DAC is not heard.
-void SbDsp::update_output() {
-  output_.set(speaker_on_ ? dac_level_ : LevelOutput::kSilence);
 }
 
 }  // namespace pc

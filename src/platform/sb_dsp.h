@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 
 #include "platform/device.h"
 #include "platform/level_output.h"
@@ -17,7 +16,6 @@ inline constexpr uint16_t kSbReset = 0x6;
 inline constexpr uint16_t kSbReadData = 0xA;
 inline constexpr uint16_t kSbWrite = 0xC;
 inline constexpr uint16_t kSbReadStatus = 0xE;
-inline constexpr uint16_t kSbPortCount = 16;
 
 inline constexpr uint8_t kDspReady = 0xAA;
 inline constexpr int64_t kDspResetDelay_ns = 20'000;
@@ -27,7 +25,8 @@ class SbDsp final : public Device {
   explicit SbDsp(uint16_t base_port) : base_(base_port) {}
 
   void reset() override;
-  std::vector<PortRange> ports() const override { return {{base_, kSbPortCount}}; }
+  std::string_view title() const override;
+  std::vector<PortRange> ports() const override;
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;
   AudioSource* audio_source() override { return output_.source(); }
@@ -41,7 +40,8 @@ class SbDsp final : public Device {
   void answer(uint8_t value);
   void take_byte(uint8_t value);
   void execute(uint8_t command);
-  void update_output();
+  // With the speaker off the DAC is not heard.
+  void update_output() { output_.set(speaker_on_ ? dac_level_ : LevelOutput::kSilence); }
 
   uint16_t base_;
   bool reset_line_ = false;
@@ -49,8 +49,8 @@ class SbDsp final : public Device {
   time_ns busy_until_ns_ = 0;
   std::deque<uint8_t> answers_;
   uint8_t last_read_ = 0;
-  std::optional<uint8_t> command_;
-  int arguments_needed_ = 0;
+  uint8_t command_ = 0;
+  int arguments_needed_ = 0;  // argument bytes command_ still waits for
   int argument_index_ = 0;
   uint8_t arguments_[2] = {};
   uint8_t test_byte_ = 0;

@@ -3,23 +3,22 @@
 #include "platform/vga.h"
 
 #include "platform/costs.h"
+#include "platform/device_table.h"
 #include "platform/machine.h"
+#include "platform/vga_dac.h"
 #include "platform/vga_internal.h"
 
 namespace pc {
 
 namespace vga {
 
-namespace {
-
 State g_state;
+uint64_t g_picture_changes = 0;
+
+namespace {
 
 constexpr int64_t kNsPerSecondMilli = 1'000'000'000'000;  // ns per second, times 1000
 constexpr uint8_t kDisplayDisabledBit = 0x01;
-// The ports the card answers: 0x3C0..0x3CF (attribute controller, sequencer, DAC,
-// graphics controller), the CRTC pair and input status 1.
-constexpr uint16_t kRegisterBlockPorts = 0x10;
-constexpr uint16_t kCrtcPorts = 2;
 
 // floor(a * b / c) for a >= 0 without overflow for the magnitudes used here.
 int64_t mul_div(int64_t a, int64_t b, int64_t c) {
@@ -30,49 +29,53 @@ int64_t mul_div(int64_t a, int64_t b, int64_t c) {
 
 }  // namespace
 
-State& state() {
-  return g_state;
-}
-
-namespace {
-// Never reset, so that a stamp taken before a machine reset differs from any after.
-uint64_t g_picture_changes = 0;
-}  // namespace
-
-void picture_changed() {
-  ++g_picture_changes;
-}
-
 time_ns retrace_start_ns(uint64_t frame) {
   return mul_div(static_cast<int64_t>(frame), kNsPerSecondMilli, kRefreshMilliHz);
 }
 
-uint64_t retrace_index_at(time_ns t) {
-  if (t <= 0) return 0;
-  // The frame asked about is nearly always the one asked about last: remember it.
-  static uint64_t cached_k = 0;
-  static time_ns cached_start = 0;
-  static time_ns cached_next = 0;
-  if (t >= cached_start && t < cached_next) return cached_k;
-  uint64_t k = static_cast<uint64_t>(mul_div(t, kRefreshMilliHz, kNsPerSecondMilli));
+namespace {
+
+// The frame whose retrace began last at or before some time t >= 0: its index, and
+// when its retrace and the next one begin.
+struct FrameSpan {
+  uint64_t k = 0;
+  time_ns start = 0;
+  time_ns next = 0;
+};
+
+// The frame asked about is nearly always the one asked about last: remember it.
+FrameSpan g_cached_span;
+
+[[gnu::noinline]] const FrameSpan& find_frame_span(time_ns t) {
+  uint64_t k = t <= 0 ? 0 : static_cast<uint64_t>(mul_div(t, kRefreshMilliHz, kNsPerSecondMilli));
   while (retrace_start_ns(k + 1) <= t) ++k;
   while (k > 0 && retrace_start_ns(k) > t) --k;
-  cached_k = k;
-  cached_start = retrace_start_ns(k);
-  cached_next = retrace_start_ns(k + 1);
-  return k;
+  g_cached_span = {k, retrace_start_ns(k), retrace_start_ns(k + 1)};
+  return g_cached_span;
+}
+
+inline const FrameSpan& frame_span_at(time_ns t) {
+  if (t >= g_cached_span.start && t < g_cached_span.next) return g_cached_span;
+  return find_frame_span(t);
+}
+
+}  // namespace
+
+uint64_t retrace_index_at(time_ns t) {
+  if (t <= 0) return 0;
+  return frame_span_at(t).k;
 }
 
 bool in_retrace_at(time_ns t) {
   if (t < 0) return false;
-  return t - retrace_start_ns(retrace_index_at(t)) < kRetraceLength_ns;
+  return t - frame_span_at(t).start < kRetraceLength_ns;
 }
 
 time_ns next_edge_after(time_ns t) {
   if (t < 0) return 0;
-  const uint64_t k = retrace_index_at(t);
-  const time_ns end = retrace_start_ns(k) + kRetraceLength_ns;
-  return t < end ? end : retrace_start_ns(k + 1);
+  const FrameSpan& span = frame_span_at(t);
+  const time_ns end = span.start + kRetraceLength_ns;
+  return t < end ? end : span.next;
 }
 
 }  // namespace vga
@@ -86,9 +89,12 @@ void VgaCard::reset() {
   s.next_edge_ns = vga::next_edge_after(0);
 }
 
+std::string_view VgaCard::title() const {
+  return kVgaDevice.title;
+}
+
 std::vector<PortRange> VgaCard::ports() const {
-  return {
-      {kAttrIndex, vga::kRegisterBlockPorts}, {kCrtcIndex, vga::kCrtcPorts}, {kInputStatus1, 1}};
+  return kVgaDevice.ports_at(0);
 }
 
 // Reading the status register resets the attribute flip-flop. A poll that finds the
@@ -112,6 +118,8 @@ inline uint8_t VgaCard::read_input_status() {
 }
 
 uint8_t VgaCard::read_port(uint16_t port) {
+  // Input status first: retrace waits poll it all the time.
+  if (port == kInputStatus1) return read_input_status();
   vga::State& s = vga::state();
   switch (port) {
     case kAttrIndex:
@@ -123,8 +131,9 @@ uint8_t VgaCard::read_port(uint16_t port) {
     case vga::kDacPelMask:
     case kDacReadIndex:
     case kDacWriteIndex:
-    case kDacData:
       return vga::dac_read(port);
+    case kDacData:  // a case of its own, so that the DAC's own dispatch folds away
+      return vga::dac_read(kDacData);
     case vga::kMiscOutputRead:
       return s.misc_output;
     case vga::kGcIndex:
@@ -133,8 +142,6 @@ uint8_t VgaCard::read_port(uint16_t port) {
     case kCrtcIndex:
     case kCrtcData:
       return s.crtc.read(port);
-    case kInputStatus1:
-      return read_input_status();
     default:
       return 0xFF;
   }
@@ -142,6 +149,11 @@ uint8_t VgaCard::read_port(uint16_t port) {
 
 void VgaCard::write_port(uint16_t port, uint8_t value) {
   vga::picture_changed();
+  // The palette's data port first: palette effects write it thousands of times a frame.
+  if (port == kDacData) {
+    vga::dac_write(kDacData, value);
+    return;
+  }
   vga::State& s = vga::state();
   switch (port) {
     case kAttrIndex:
@@ -157,7 +169,6 @@ void VgaCard::write_port(uint16_t port, uint8_t value) {
     case vga::kDacPelMask:
     case kDacReadIndex:
     case kDacWriteIndex:
-    case kDacData:
       vga::dac_write(port, value);
       break;
     case vga::kGcIndex:
@@ -187,6 +198,10 @@ void VgaCard::advance(time_ns now) {
 
 time_ns VgaCard::next_event_ns() const {
   return vga::state().next_edge_ns;
+}
+
+std::array<uint8_t, 768> dac_contents() {
+  return vga::state().dac;
 }
 
 bool in_retrace() {

@@ -33,6 +33,7 @@ inline constexpr int64_t kRetraceLength_ns = 64'000;
 class VgaCard final : public Device {
  public:
   void reset() override;
+  std::string_view title() const override;
   std::vector<PortRange> ports() const override;
   uint8_t read_port(uint16_t port) override;
   void write_port(uint16_t port, uint8_t value) override;

@@ -90,10 +90,19 @@ struct State {
   time_ns last_status_read_ns = -1;  // virtual time just after the last 0x3DA read
 };
 
-State& state();
+// The one card's state (vga.cpp); inline, since every port access and display memory
+// access of the program comes through here.
+extern State g_state;
+inline State& state() {
+  return g_state;
+}
 // Whatever changes what the card shows (a register, display memory, the DAC) calls
-// this; picture_stamp() counts the calls.
-void picture_changed();
+// this; picture_stamp() counts the calls. Never reset, so that a stamp taken before a
+// machine reset differs from any after.
+extern uint64_t g_picture_changes;
+inline void picture_changed() {
+  ++g_picture_changes;
+}
 
 // ---- retrace timing (vga.cpp) ----
 time_ns retrace_start_ns(uint64_t frame);
@@ -106,13 +115,33 @@ time_ns next_edge_after(time_ns t);
 // ---- the register files that are more than an index and its data registers ----
 void attr_write(uint8_t value);
 uint8_t attr_read(uint16_t port);
-void dac_write(uint16_t port, uint8_t value);
-uint8_t dac_read(uint16_t port);
+// The DAC's are inline, in vga_dac.h.
 
-// ---- memory as the CPU sees it, without charging (vga_memory.cpp) ----
-bool chained();
-void store(uint16_t offset, uint8_t value);
-uint8_t load(uint16_t offset);
+// ---- memory as the CPU sees it, without charging ----
+// The sequencer's memory mode: chain-4 on.
+inline bool chained() {
+  return (state().seq[kSeqMemoryMode] & kSeqChain4) != 0;
+}
+// Chained, offset o is byte o of the interleaved planes (plane o mod 4); unchained, a
+// write goes to every plane the map mask enables, a read comes from the read map's.
+inline void store(uint16_t offset, uint8_t value) {
+  picture_changed();
+  State& s = state();
+  const uint8_t mask = s.seq[kSeqMapMask];
+  if (chained()) {
+    const int plane = offset & 3;
+    if (mask & (1 << plane)) s.memory[offset] = value;
+    return;
+  }
+  for (int plane = 0; plane < 4; ++plane) {
+    if (mask & (1 << plane)) s.plane_at(plane, offset) = value;
+  }
+}
+inline uint8_t load(uint16_t offset) {
+  const State& s = state();
+  if (chained()) return s.memory[offset];
+  return s.memory[4u * offset + (s.gc[kGcReadMapSelect] & 3u)];
+}
 
 // ---- derived display settings ----
 bool graphics_mode();  // attribute controller in graphics mode

@@ -72,13 +72,17 @@ bool OpenDevice(uint16_t kind, uint16_t port) {
 
 bool StartMusic(uint16_t rate) {
   state.MixRate = rate;
+  state.dspGaveUp = 0;  // tells a DSP that takes no command from a rate refused
   if (state.DeviceKind == kDeviceSoundBlaster && rate > kMaxSoundBlasterRate) return false;
   const bool gus = state.DeviceKind == kDeviceUltraSound;
   // A rate of 0 cannot clock the software mixer (and would divide by zero).
   if (rate == 0 && !gus) return false;
 
   if (!gus) PrepareMixing(rate);
-  if (state.DeviceKind == kDeviceSoundBlaster) WriteDsp(state.DspWritePort, kDspSpeakerOn);
+  // A DSP that takes no command is as unusable as one that gives no ready byte.
+  if (state.DeviceKind == kDeviceSoundBlaster && !WriteDsp(state.DspWritePort, kDspSpeakerOn)) {
+    return false;
+  }
 
   player::ResetPlayback();
   player::TickOutput = gus ? &kGusTickOps : &player::kMixerTickOps;

@@ -24,10 +24,10 @@ bool ResetDsp(uint16_t basePort) {
   }
 }
 
-void WriteDsp(uint16_t writePort, uint8_t value) {
-  while (pc::inp(writePort) & kDspBusy) {
-  }
+bool WriteDsp(uint16_t writePort, uint8_t value) {
+  if (!WaitDspReady(writePort)) return false;
   pc::outp(writePort, value);
+  return true;
 }
 
 }  // namespace sound

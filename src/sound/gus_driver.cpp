@@ -12,6 +12,9 @@ constexpr uint8_t kTimerRateGenerator = 0x34;  // channel 0, low then high byte,
 constexpr uint8_t kDelayCountByte = 0xB4;      // reload 0xB4B4
 constexpr uint8_t kLatchChannel0 = 0x00;
 constexpr uint16_t kDelayCounts = 6;  // about 5 microseconds
+// The wait gives up after this many readings (a counting timer needs two or three): a
+// timer that does not count ends the delay, and the memory test of detection decides.
+constexpr int kDelayReadings = 100;
 constexpr int kResetDelays = 3001;
 constexpr uint8_t kDetectByte = 0x42;
 constexpr uint32_t kPeriodClock = 3546836;
@@ -77,7 +80,7 @@ void GusDelay() {
   pc::outp(kTimerData, kDelayCountByte);
   pc::outp(kTimerData, kDelayCountByte);
   const uint16_t target = static_cast<uint16_t>(ReadTimerCount() - kDelayCounts);
-  while (ReadTimerCount() > target) {
+  for (int readings = 0; readings < kDelayReadings && ReadTimerCount() > target; ++readings) {
   }
 }
 

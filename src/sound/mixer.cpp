@@ -30,11 +30,6 @@ inline void MixChannel(uint16_t& sum) {
     SampleEnd(ch);
 }
 
-inline void WaitDspReady(uint16_t port) {
-  while (pc::inp(port) & kDspBusy) {
-  }
-}
-
 }  // namespace
 
 uint8_t MixSample() {
@@ -68,13 +63,14 @@ void DacSampleHandler() {
   pc::outp(kPicCommand, kEndOfInterrupt);
 }
 
+// A DSP that takes no byte loses this sample (the song moves on all the same); its
+// data byte is not sent without the command before it.
 void SbSampleHandler() {
   const uint16_t port = state.DspWritePort;
-  WaitDspReady(port);
-  pc::outp(port, kDspDirectOutput);
+  const bool ready = WaitDspReady(port);
+  if (ready) pc::outp(port, kDspDirectOutput);
   const uint8_t out = MixSample();
-  WaitDspReady(port);
-  pc::outp(port, out);
+  if (ready && WaitDspReady(port)) pc::outp(port, out);
   pc::outp(kPicCommand, kEndOfInterrupt);
 }
 

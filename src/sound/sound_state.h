@@ -19,6 +19,7 @@ struct SoundState {
   uint16_t MixRate;       // Hz, as given to StartMusic
   pc::InterruptHandler SavedTimerVector;
   uint8_t musicRunning;  // from a successful StartMusic until StopMusic
+  uint8_t dspGaveUp;     // the DSP kept its busy bit: a byte for it was given up
 };
 
 extern SoundState state;

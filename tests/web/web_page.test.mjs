@@ -1,7 +1,8 @@
 // The web page in headless Chromium against the native headless host: the same key
 // script gives the same trace, exit code, final text screen and frames (pixel for
 // pixel); live, the page plays sound once the Sound Blaster is chosen and the picture
-// moves.
+// moves; an address with #t= opens at that moment, and the timeline's seeks land on
+// the frames the headless host has there.
 //
 // Environment: IRV_NATIVE (build/ironvalve), IRV_DATA (build/data), IRV_WEB
 // (build-web), IRV_CHROMIUM (/usr/bin/chromium); IRV_WEB_SCREENSHOT: a PNG path for a
@@ -155,6 +156,31 @@ test('the title picture on the page (screenshot)', { skip: !process.env.IRV_WEB_
   }
 });
 
+test('the page asks for nothing it lacks; its icons are the program\'s, at their sizes', async () => {
+  const page = await browser.newPage();
+  const missing = [];
+  page.on('response', (response) => {
+    if (response.status() >= 400) missing.push(`${response.status()} ${response.url()}`);
+  });
+  try {
+    await page.goto(server.url);
+    await page.waitForFunction('window.irvStats.readyMs !== undefined', { timeout: 60000 });
+    const icons = await page.evaluate(() =>
+      [...document.querySelectorAll('link[rel="icon"]')].map((l) => ({ href: l.href, sizes: l.sizes.value })));
+    assert.equal(icons.length, 2);
+    for (const icon of icons) {
+      const response = await fetch(icon.href);
+      assert.equal(response.status, 200, icon.href);
+      assert.equal(response.headers.get('content-type'), 'image/png');
+      const png = PNG.sync.read(Buffer.from(await response.arrayBuffer()));
+      assert.equal(`${png.width}x${png.height}`, icon.sizes, icon.href);
+    }
+    assert.deepEqual(missing, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('live page: after a click and the Sound Blaster answers it plays sound and the picture moves', async () => {
   const page = await browser.newPage();
   try {
@@ -214,6 +240,67 @@ test('live page: Alt + digits compose a code (32, a space: the setup screen goes
     await page.waitForFunction('window.irvTrace.some((l) => / scene 1$/.test(l))', { timeout: 20000 });
     const stats = await page.evaluate(() => window.irvStats);
     assert.ok(stats.peak < 0.01, `no sound card chosen, no sound (peak ${stats.peak})`);
+  } finally {
+    await page.close();
+  }
+});
+
+// Waits for the page's next seek arrival after `after` (a frame number, or -1) and
+// returns it.
+async function nextArrival(page, after) {
+  await page.waitForFunction((n) => { const a = window.irvArrival(); return a && a.frame !== n; },
+                             { timeout: 60000, polling: 100 }, after);
+  return page.evaluate(() => window.irvArrival());
+}
+
+async function assertNativeFrame(arrival, what) {
+  const want = await nativeFrame(kSoundBlaster, arrival.frame);
+  assert.deepEqual([arrival.width, arrival.height], [want.width, want.height], `size (${what})`);
+  assert.ok(Buffer.from(arrival.rgba, 'base64').equals(want.data),
+            `${what}: frame ${arrival.frame} differs from the native PNG`);
+}
+
+test('timeline: #t= opens at that moment, a click and the jump keys seek by replay', async () => {
+  const page = await browser.newPage();
+  try {
+    await page.goto(`${server.url}#t=50`);
+    await page.waitForFunction('window.irvStats.readyMs !== undefined', { timeout: 60000 });
+    await page.click('#overlay');
+    // #t=50 is the show as the video plays it: the first retrace at or after 50 s.
+    const first = await nextArrival(page, -1);
+    assert.equal(first.frame, Math.ceil(50 * kFrameRate_hz));
+    await assertNativeFrame(first, '#t=50');
+    assert.match(await page.evaluate(() => window.irvPosition.text), /^0:5\d sine scroller$/);
+    await page.waitForFunction(() => /^#t=5\d\.\d$/.test(location.hash), { timeout: 10000 });
+
+    // The timeline has a mark at each scene seen, named on hover.
+    const marks = await page.$$eval('#timeline .mark.seen', (all) => all.map((m) => m.title));
+    assert.ok(marks.some((t) => / sine scroller$/.test(t)), marks.join(', '));
+    assert.ok(marks.some((t) => / title$/.test(t)), marks.join(', '));
+
+    // Back to the title's start (a replay from power-on), by its mark.
+    const title = await page.$$eval('#timeline .mark.seen', (all) =>
+      all.findIndex((m) => / title$/.test(m.title)));
+    await (await page.$$('#timeline .mark.seen'))[title].click();
+    const back = await nextArrival(page, first.frame);
+    assert.ok(back.frame < first.frame);
+    await assertNativeFrame(back, 'the title mark');
+    assert.match(await page.evaluate(() => window.irvPosition.text), / title$/);
+
+    // Ctrl+Right: the next scene, by running on.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.up('Control');
+    const next = await nextArrival(page, back.frame);
+    assert.ok(next.frame > back.frame);
+    await assertNativeFrame(next, 'Ctrl+Right');
+    assert.match(await page.evaluate(() => window.irvPosition.text), / zoom$/);
+
+    // A click on the bar: a time.
+    const box = await (await page.$('#timeline .track')).boundingBox();
+    await page.mouse.click(box.x + box.width * 0.1, box.y + box.height / 2);
+    const clicked = await nextArrival(page, next.frame);
+    await assertNativeFrame(clicked, 'a click on the bar');
   } finally {
     await page.close();
   }

@@ -20,5 +20,8 @@ void write_picture_pair(const std::filesystem::path& dir, const std::string& nam
 // 8-bit RGB, three bytes per pixel, rows top to bottom.
 void write_png(const std::filesystem::path& path, int width, int height,
                const std::vector<uint8_t>& rgb);
+// 8-bit RGB with alpha, four bytes per pixel.
+void write_png_rgba(const std::filesystem::path& path, int width, int height,
+                    const std::vector<uint8_t>& rgba);
 
 }  // namespace artgen

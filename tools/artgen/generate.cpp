@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "font_sheet.h"
 #include "greetings.h"
+#include "icon.h"
 #include "pcx_writer.h"
 #include "pictures.h"
 #include "tune.h"
@@ -108,6 +109,9 @@ void generate_all(const GenerateOptions& options) {
   }
   if (options.only.empty() || options.only == "irvsong") {
     write_bytes(data / "irvsong.mod", make_tune(read_text(options.score)));
+  }
+  if (!options.icons_dir.empty() && (options.only.empty() || options.only == "icon")) {
+    write_icons(options.icons_dir);
   }
   write_contact_sheet(options.contact_sheet, sheet, *assets.regular);
 }

@@ -15,6 +15,7 @@ struct GenerateOptions {
   std::string font_condensed_bold;
   std::string font_serif_italic;
   std::string font_regular;
+  std::string icons_dir;    // optional: the program's icon, as an icon theme lays it out
   std::string preview_dir;  // optional: large PNG of each picture
   std::string only;         // optional: make just this picture (for work on one)
 };

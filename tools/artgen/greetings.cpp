@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace artgen {
 
@@ -29,7 +30,9 @@ std::vector<uint8_t> make_greetings(const std::string& source) {
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (static_cast<int>(lines.size()) > kGreetingMaxLines)
-    throw std::runtime_error("greetings: more than 100 lines");
+    throw std::runtime_error("greetings: " + std::to_string(lines.size()) +
+                             " lines, but the scroller shows only " +
+                             std::to_string(kGreetingMaxLines) + " whole");
   std::vector<uint8_t> out;
   for (const std::string& text : lines) {
     const size_t pad = (kGreetingColumns - text.size()) / 2;

@@ -2,7 +2,8 @@
 //
 //   irv_artgen --data DIR --generated DIR --contact-sheet FILE --score FILE
 //              --greetings FILE --font-bold TTF --font-condensed-bold TTF
-//              --font-serif-italic TTF --font-regular TTF [--preview DIR] [--only NAME]
+//              --font-serif-italic TTF --font-regular TTF [--icons DIR] [--preview DIR]
+//              [--only NAME]
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     options.font_condensed_bold = args.at("font-condensed-bold");
     options.font_serif_italic = args.at("font-serif-italic");
     options.font_regular = args.at("font-regular");
+    if (args.count("icons")) options.icons_dir = args["icons"];
     if (args.count("preview")) options.preview_dir = args["preview"];
     if (args.count("only")) options.only = args["only"];
     artgen::generate_all(options);

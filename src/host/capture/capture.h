@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/chapters.h"
+#include "host/capture/frame_files.h"
 #include "host/capture/trace_sink.h"
 #include "host/capture/video_export.h"
 #include "host/capture/wav_writer.h"
@@ -31,7 +33,23 @@ class Capture {
   // At every retrace: frame `index` and the sound up to now. The new samples (48 kHz
   // stereo) are left in audio().
   void on_retrace(uint64_t index);
-  void on_trace(const std::string& line) { trace_.write(line); }
+  // A trace line: written to --trace, and a scene's start names what the frames show.
+  void on_trace(const std::string& line);
+
+  // Quiet: a silent replay. The sound is mixed as ever (so that what follows sounds as
+  // in a run from power-on) but goes nowhere, and no frame is written.
+  void set_quiet(bool quiet) { quiet_ = quiet, begin_ = false; }
+  bool quiet() const { return quiet_; }
+  // Ends the quiet at the next retrace: its frame is the first one out, and the sound
+  // from its time on (the sample it falls in) the first sound.
+  void begin_at_next_retrace() { begin_ = quiet_; }
+  // After a machine reset within the run (a replay from power-on): the new machine's
+  // sound devices; nothing is written.
+  void restart();
+  // The scenes of the frames written (or, before --video opens, that would be written).
+  const ChapterList& chapters() const { return chapters_; }
+  // The chapters the --video file gets (ffmpeg's metadata file), known before the run.
+  void set_video_chapters(std::string ffmetadata) { video_chapters_ = std::move(ffmetadata); }
   const std::vector<int16_t>& audio() const { return audio_; }
   // The frame rendered at the last retrace (rendered on demand when no output needed it,
   // and only when the card's picture may have changed).
@@ -39,7 +57,8 @@ class Capture {
   // Moves on each time frame() renders afresh.
   uint64_t frame_version() const { return frame_version_; }
 
-  // Video recording started or stopped while running (the window's hot key).
+  // Video recording started or stopped while running (the window's hot key). Its
+  // chapters are put in once it is finished.
   std::string start_video(const std::string& path);
   std::string stop_video();
   bool recording() const { return video_.is_open(); }
@@ -57,6 +76,11 @@ class Capture {
 
  private:
   void drain_audio();
+  // Puts the chapters into the recording just finished, in the background.
+  void put_chapters_into(const std::string& path);
+  // Forgets the chapter writers that are done (`wait`: once all are), saying where one
+  // failed.
+  void reap_chapter_writers(bool wait);
   void write_frame(uint64_t index);
   std::string frame_path(uint64_t index) const;
 
@@ -71,7 +95,17 @@ class Capture {
   std::optional<pc::PictureStamp> frame_stamp_;  // of the picture in frame_
   uint64_t frame_version_ = 0;
   uint64_t next_frame_ = 0;  // PNG frames before it are written already
+  FrameFiles frames_;
+  uint64_t queued_frame_version_ = 0;  // frame_version_ of the PNG frame queued last
   std::string error_;
+  bool quiet_ = false;
+  bool begin_ = false;
+  int scene_ = 0;  // the scene the frames show
+  ChapterList chapters_;
+  std::string video_chapters_;
+  std::unique_ptr<MetadataFile> video_metadata_;
+  // Recordings made from the hot key getting their chapters in the background.
+  std::vector<std::unique_ptr<ChapterWriter>> chapter_writers_;
   bool hot_key_video_ = false;
   bool has_stdout_ = false;
 };

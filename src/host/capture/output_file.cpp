@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "host/quoted_text.h"
 #include "host/stop_signals.h"
@@ -141,6 +142,10 @@ std::string commit_temp(const std::string& label, const std::string& temp,
   untrack_temp_file(temp);
   return error;
 }
+
+// Frames are written from worker threads: one tracks or untracks at a time (the signal
+// handler only reads).
+std::mutex g_tracking;
 
 }  // namespace
 
@@ -309,6 +314,7 @@ std::string temp_path_for(const std::string& target) {
 
 void track_temp_file(const std::string& path) {
   if (path.size() + 1 > kMaxTrackedPath) return;
+  const std::lock_guard lock(g_tracking);
   for (auto& slot : g_tracked) {
     if (slot[0] == '\0') {
       std::memcpy(slot.data() + 1, path.c_str() + 1, path.size());  // the rest first,
@@ -319,6 +325,7 @@ void track_temp_file(const std::string& path) {
 }
 
 void untrack_temp_file(const std::string& path) {
+  const std::lock_guard lock(g_tracking);
   for (auto& slot : g_tracked) {
     if (slot[0] != '\0' && path == slot.data()) slot[0] = '\0';
   }
@@ -434,6 +441,18 @@ std::string free_name(const std::string& stem, const std::string& ext) {
     name = stem + "-" + std::to_string(n) + ext;
   }
   return name;
+}
+
+std::string write_whole_file(const std::string& what, const std::string& target,
+                             const std::string& text, bool replace) {
+  OutputFile out;
+  if (std::string error = out.open(what, target, replace); !error.empty()) return error;
+  if (!out.write(text.data(), text.size())) {
+    const std::string error = out.error();
+    out.discard();
+    return error;
+  }
+  return out.close();
 }
 
 }  // namespace host

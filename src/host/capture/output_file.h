@@ -100,6 +100,11 @@ class OutputFile {
   std::string error_;
 };
 
+// Writes `text` as the whole of output `target` (OutputFile's rules; `what` names it in
+// messages). "" or why not.
+std::string write_whole_file(const std::string& what, const std::string& target,
+                             const std::string& text, bool replace);
+
 // Removes `temp` quietly.
 void discard_output(const std::string& temp);
 

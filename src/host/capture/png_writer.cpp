@@ -9,28 +9,50 @@
 
 namespace host {
 
-bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
-               bool replace, std::string* error) {
-  const auto done = [&](std::string why) {
-    if (error != nullptr) *error = why;
-    return why.empty();
-  };
-  if (width <= 0 || height <= 0 ||
-      rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
-    return done("no picture for " + quoted_text(path));
-  }
-  OutputFile out;
-  if (std::string why = out.open("PNG file", path, replace); !why.empty()) return done(why);
+std::vector<uint8_t> encode_png(int width, int height, const uint8_t* rgb) {
+  std::vector<uint8_t> png;
+  if (width <= 0 || height <= 0) return png;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  const int ok = png_image_write_to_stdio(&image, out.file(), 0, rgb.data(), 0, nullptr);
+  // Once to learn the size, once into the buffer.
+  png_alloc_size_t size = 0;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb, 0, nullptr) != 0) {
+    png.resize(size);
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb, 0, nullptr) != 0) {
+      png.resize(size);
+    } else {
+      png.clear();
+    }
+  }
   png_image_free(&image);
-  if (ok == 0 || std::ferror(out.file()) != 0) out.note_write_error();
+  return png;
+}
+
+bool write_png_bytes(const std::string& path, const std::vector<uint8_t>& png, bool replace,
+                     std::string* error) {
+  const auto done = [&](std::string why) {
+    if (error != nullptr) *error = why;
+    return why.empty();
+  };
+  if (png.empty()) return done("cannot encode " + quoted_text(path));
+  OutputFile out;
+  if (std::string why = out.open("PNG file", path, replace); !why.empty()) return done(why);
+  out.write(png.data(), png.size());
   return done(out.close());
+}
+
+bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+               bool replace, std::string* error) {
+  if (width <= 0 || height <= 0 ||
+      rgb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
+    if (error != nullptr) *error = "no picture for " + quoted_text(path);
+    return false;
+  }
+  return write_png_bytes(path, encode_png(width, height, rgb.data()), replace, error);
 }
 
 }  // namespace host

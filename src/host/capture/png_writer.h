@@ -12,4 +12,10 @@ namespace host {
 bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
                bool replace = false, std::string* error = nullptr);
 
+// The same picture as the bytes of a PNG file (empty when it cannot be encoded), and
+// such bytes written as every output is, through an OutputFile.
+std::vector<uint8_t> encode_png(int width, int height, const uint8_t* rgb);
+bool write_png_bytes(const std::string& path, const std::vector<uint8_t>& png, bool replace,
+                     std::string* error = nullptr);
+
 }  // namespace host

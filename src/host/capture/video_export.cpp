@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "host/capture/chapters.h"
 #include "host/capture/frame_stream.h"
 #include "host/capture/output_file.h"
 #include "host/quoted_text.h"
@@ -123,7 +124,7 @@ VideoExport::~VideoExport() {
 }
 
 std::string VideoExport::open(const std::string& path, int audio_rate_hz, int width, int height,
-                              bool replace) {
+                              bool replace, const std::string& chapters_path) {
   if (!ffmpeg_available()) return "ffmpeg not found: install it to write videos";
   path_ = path;
   // ffmpeg writes a temporary file beside a file target, or a stream target itself.
@@ -158,6 +159,7 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
   std::vector<std::string> args = ffmpeg_arguments(path, width, height, audio_rate_hz);
   args.back() = output_.path();
+  if (!chapters_path.empty()) add_chapter_input(args, chapters_path);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -47,9 +47,11 @@ class VideoExport {
   ~VideoExport();
 
   // Starts ffmpeg; "" when it runs, else the message. A file of that name is replaced
-  // only when `replace` (--force).
+  // only when `replace` (--force). `chapters_path`: ffmpeg's metadata file with the
+  // video's chapters, or "".
   std::string open(const std::string& path, int audio_rate_hz, int width = kVideoWidth,
-                   int height = kVideoHeight, bool replace = false);
+                   int height = kVideoHeight, bool replace = false,
+                   const std::string& chapters_path = "");
   bool is_open() const { return pid_ > 0; }
   // One frame at its native size, scaled to the video's size.
   void add_frame(const uint8_t* rgb, int width, int height);

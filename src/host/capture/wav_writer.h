@@ -44,6 +44,9 @@ class WavWriter {
   // Why it failed.
   const std::string& error() const { return error_; }
   bool is_open() const { return out_.is_open(); }
+  // The temporary file being written while open; "" when the bytes go to the target
+  // itself (a stream), which is never ours to remove.
+  std::string temp_path() const { return out_.in_place() ? std::string() : out_.path(); }
   uint64_t frames_written() const { return bytes_ / frame_bytes(); }
   // A smaller size limit than the format's, so that tests reach it cheaply.
   void limit_data_bytes(uint64_t max_bytes) { max_data_bytes_ = max_bytes; }

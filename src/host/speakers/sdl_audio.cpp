@@ -1,5 +1,10 @@
 #include "host/speakers/sdl_audio.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace host {
 
 namespace {
@@ -10,9 +15,35 @@ constexpr double kStartQueue_ms = 30.0;
 // A fade to or from silence, short enough not to be heard as one and long enough for
 // no step to click.
 constexpr int kFade_ms = 5;
+
+// Standard error goes to /dev/null while this lives: without a sound device the audio
+// library's back ends print lines of their own diagnostics, and the one line that
+// matters is the program's.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) quiet_ = ::dup2(null, STDERR_FILENO) >= 0;
+    if (null >= 0) ::close(null);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+  ~QuietStderr() {
+    if (quiet_) ::dup2(saved_, STDERR_FILENO);
+    if (saved_ >= 0) ::close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+  bool quiet_ = false;
+};
+
 }  // namespace
 
 std::string SdlAudio::open(int source_rate_hz) {
+  const QuietStderr quiet;
   std::string why;
   sdl_ = sdl_audio_api(why);
   if (sdl_ == nullptr) return why;

@@ -19,7 +19,8 @@ class SdlAudio {
   SdlAudio& operator=(const SdlAudio&) = delete;
   ~SdlAudio() { close(); }
 
-  // Opens the default device; "" when it plays, else why not.
+  // Opens the default device; "" when it plays, else why not. The audio library's own
+  // diagnostics are kept off standard error meanwhile.
   std::string open(int source_rate_hz);
   bool is_open() const { return device_ != 0; }
   // Adds interleaved stereo samples at the source rate to the queue; starts playing

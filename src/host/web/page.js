@@ -1,11 +1,17 @@
 // The page around the demo: starts it (after a click or a key, for the browser's
 // autoplay rule), draws its frames on the canvas, feeds its sound to an audio
-// worklet, queues the keys for it, and in the deterministic mode (the address has
+// worklet, queues the keys for it, shows the show's timeline under the canvas (a click
+// seeks; Ctrl+Left / Ctrl+Right go to the previous / next scene, Ctrl+[ / Ctrl+] 10 s
+// back / forward), keeps the address at the moment shown (#t=87.3, with &keys= once keys
+// were typed: opened, such an address starts there after the start click; without keys
+// it is the show as the video plays it), and in the deterministic mode (the address has
 // keys= or until=) runs it as fast as it goes, silent, for tests:
 //   window.irvTrace        the trace lines, as `--trace` writes them
 //   window.irvFrame(n)     the canvas of frame n (listed in frames=) as {width, height, rgba: base64}
 //   window.irvDone         {code, text, virtualSeconds, wallMs} once the program ended
 //   window.irvStats        frames shown, sound played, underruns, loudest sample
+//   window.irvArrival()    the last seek's arrival: {frame, width, height, rgba: base64}
+//   window.irvPosition     {seconds, text} where the show stands
 (function () {
   'use strict';
   const kRate = 48000;
@@ -17,6 +23,11 @@
 
   const params = new URLSearchParams(location.search);
   const deterministic = params.has('keys') || params.has('until');
+  // The show as the video plays it: the setup answered with the Sound Blaster.
+  const kShowKeys = '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>';
+  const kJumps = { previousScene: 0, nextScene: 1, back: 2, forward: 3 };
+  const kSeekKind = { none: 0, time: 1, scene: 2, jump: 3 };
+  const hash = new URLSearchParams(location.hash.slice(1));
   const canvas = document.getElementById('screen');
   // The tests read the canvas back often in the deterministic mode.
   const context = canvas.getContext('2d', { willReadFrequently: deterministic });
@@ -32,6 +43,15 @@
   let wallStart = 0;
   const keys = [];
   const kept = new Map();
+  let seek = null;  // {kind, value} the program takes at its next retrace
+  let arrival = null;
+  let sessionKeys = '';
+  let lastAddressMs = 0;
+  const timeline = new window.IrvTimeline(document.getElementById('timeline'), (target) => {
+    if (!started || deterministic || window.irvDone) return;
+    seek = target.kind === 'scene' ? { kind: kSeekKind.scene, value: target.scene }
+                                   : { kind: kSeekKind.time, value: target.seconds };
+  });
 
   const stats = window.irvStats = {
     presented: 0, retraces: 0, firstFrameMs: null, dryBlocks: 0, sentFrames: 0, playedFrames: 0, underruns: 0, peak: 0,
@@ -40,6 +60,11 @@
   window.irvTrace = [];
   window.irvDone = null;
   window.irvFrame = (n) => kept.get(n) || null;
+  window.irvPosition = { seconds: 0, text: '' };
+  window.irvArrival = () => arrival && {
+    frame: arrival.frame, width: arrival.pixels.width, height: arrival.pixels.height,
+    rgba: toBase64(arrival.pixels.data),
+  };
 
   function toBase64(bytes) {
     let text = '';
@@ -89,6 +114,29 @@
     },
     paused() { return paused; },
     nextKey() { return keys.length ? keys.shift() : -1; },
+    sceneTitles(text) { timeline.setTitles(text.split('\n').slice(0, -1)); loadStandardTimeline(); },
+    timeline(marks, typed) {
+      timeline.setSeen(marks.split('\n').filter((l) => l).map((l) => {
+        const [scene, seconds] = l.split(' ');
+        return { scene: Number(scene), seconds: Number(seconds) };
+      }));
+      sessionKeys = typed;
+    },
+    position(seconds, text) {
+      window.irvPosition = { seconds, text };
+      timeline.setPosition(seconds, text);
+      followAddress(seconds, false);
+    },
+    seekKind() { return seek ? seek.kind : kSeekKind.none; },
+    takeSeek() {
+      const value = seek ? seek.value : 0;
+      seek = null;
+      return value;
+    },
+    seekArrived(index) {
+      arrival = { frame: index, pixels: context.getImageData(0, 0, canvas.width, canvas.height) };
+      followAddress(window.irvPosition.seconds, true);
+    },
     trace(line) { window.irvTrace.push(line); },
     finished(code, text, virtualSeconds) {
       const wallMs = performance.now() - wallStart;
@@ -105,6 +153,38 @@
 
   function queueKey(kind, code) { keys.push(kind << 16 | code); }
 
+  // The address follows the show (twice a second, and at once after a seek).
+  function followAddress(seconds, now) {
+    if (deterministic) return;
+    const wall = performance.now();
+    if (!now && wall - lastAddressMs < 500) return;
+    lastAddressMs = wall;
+    let text = `#t=${seconds.toFixed(1)}`;
+    if (sessionKeys) text += '&keys=' + encodeURIComponent(sessionKeys);
+    history.replaceState(null, '', text);
+  }
+
+  async function loadStandardTimeline() {
+    try {
+      const response = await fetch('timeline.txt');
+      if (response.ok) timeline.setStandard(await response.text());
+    } catch (error) {
+      // Without it the timeline shows the scenes as they come.
+    }
+  }
+
+  // Ctrl+Left / Ctrl+Right, Ctrl+[ / Ctrl+]: the window's jump keys.
+  function jumpOf(event) {
+    if (!event.ctrlKey || event.altKey || event.metaKey) return null;
+    switch (event.code) {
+      case 'ArrowLeft': return kJumps.previousScene;
+      case 'ArrowRight': return kJumps.nextScene;
+      case 'BracketLeft': return kJumps.back;
+      case 'BracketRight': return kJumps.forward;
+      default: return null;
+    }
+  }
+
   function onKeyDown(event) {
     if (!started) {
       event.preventDefault();
@@ -113,6 +193,12 @@
     }
     if (deterministic || window.irvDone) return;
     const key = event.key;
+    const jump = jumpOf(event);
+    if (jump !== null) {
+      event.preventDefault();
+      if (!event.repeat) seek = { kind: kSeekKind.jump, value: jump };
+      return;
+    }
     if (event.altKey && key === 'Enter') {
       event.preventDefault();
       toggleFullscreen();
@@ -200,6 +286,15 @@
     }
     for (const name of ['keys', 'until', 'sb-port', 'dac-port', 'heap-kb']) {
       if (params.has(name)) args.push('--' + name, params.get(name));
+    }
+    if (!deterministic && hash.has('t')) {
+      // A moment of a session (its keys), or of the show as the video plays it.
+      args.push('--from', hash.get('t'));
+      if (hash.has('keys')) {
+        args.push('--keys', hash.get('keys'));
+      } else {
+        args.push('--show', '--keys', kShowKeys);
+      }
     }
     status.textContent = deterministic ? 'running (deterministic)' : 'running';
     pauseButton.disabled = deterministic;

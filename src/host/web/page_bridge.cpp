@@ -19,6 +19,18 @@ EM_JS(void, irv_trace, (const char* line), { Module.irvPage.trace(UTF8ToString(l
 EM_JS(void, irv_finished, (int code, const char* text, double virtual_s), {
   Module.irvPage.finished(code, UTF8ToString(text), virtual_s);
 });
+EM_JS(void, irv_scene_titles, (const char* titles), {
+  Module.irvPage.sceneTitles(UTF8ToString(titles));
+});
+EM_JS(void, irv_timeline, (const char* marks, const char* keys), {
+  Module.irvPage.timeline(UTF8ToString(marks), UTF8ToString(keys));
+});
+EM_JS(void, irv_position, (double virtual_s, const char* text), {
+  Module.irvPage.position(virtual_s, UTF8ToString(text));
+});
+EM_JS(int, irv_seek_kind, (), { return Module.irvPage.seekKind(); });
+EM_JS(double, irv_seek_value, (), { return Module.irvPage.takeSeek(); });
+EM_JS(void, irv_seek_arrived, (double index), { Module.irvPage.seekArrived(index); });
 // clang-format on
 
 namespace host::web {
@@ -54,6 +66,23 @@ void page_trace(const char* line) {
 }
 void page_finished(int code, const char* text_screen, double virtual_s) {
   irv_finished(code, text_screen, virtual_s);
+}
+void page_scene_titles(const char* titles) {
+  irv_scene_titles(titles);
+}
+void page_timeline(const char* marks, const char* keys) {
+  irv_timeline(marks, keys);
+}
+void page_position(double virtual_s, const char* text) {
+  irv_position(virtual_s, text);
+}
+PageSeek page_take_seek() {
+  const int kind = irv_seek_kind();
+  if (kind <= 0 || kind > static_cast<int>(PageSeek::Kind::kJump)) return {};
+  return {static_cast<PageSeek::Kind>(kind), irv_seek_value()};
+}
+void page_seek_arrived(double index) {
+  irv_seek_arrived(index);
 }
 double page_now_ms() {
   return emscripten_get_now();

@@ -14,6 +14,14 @@ struct PageKey {
   int code = 0;  // kChar: a Unicode character; kNamed: index into kPageKeyNames; kAltDigit: 0..9
 };
 
+// A seek the page asked for: to a time (value in seconds), to the start of a scene
+// (value its number), or one of the jump keys (value a host::Jump).
+struct PageSeek {
+  enum class Kind { kNone, kTime, kScene, kJump };
+  Kind kind = Kind::kNone;
+  double value = 0;
+};
+
 // The named keys in the order the page numbers them.
 inline constexpr const char* kPageKeyNames[] = {
     "Enter", "Esc",  "Backspace", "Tab", "Up",  "Down", "Left", "Right", "Home",
@@ -34,6 +42,17 @@ PageKey page_next_key();
 void page_trace(const char* line);
 // The program ended: its exit code and the text screen it left ("" in graphics).
 void page_finished(int code, const char* text_screen, double virtual_s);
+// The title of each part of the show, 0..26, one a line (once, at the start).
+void page_scene_titles(const char* titles);
+// The scene starts seen ("SCENE SECONDS" a line) and, when keys were typed on the
+// page, the session's key script ("" otherwise).
+void page_timeline(const char* marks, const char* keys);
+// Where the show stands: virtual seconds and "1:27 printer".
+void page_position(double virtual_s, const char* text);
+// The seek the page asked for since the last call, if any.
+PageSeek page_take_seek();
+// A seek arrived: frame `index` is on the canvas.
+void page_seek_arrived(double index);
 // Wall clock of the page in ms.
 double page_now_ms();
 // Lets the page run its events (and the browser draw) for at least delay_ms.

@@ -1,6 +1,7 @@
 // The demo in a web page: the page passes the options of its address as arguments
-// (the headless host's --keys, --until, --sb-port, ... and the page's own --fast and
-// --keep-frames LIST); the data folder is the one built into the page.
+// (the headless host's --keys, --until, --from, --sb-port, ... and the page's own
+// --fast, --keep-frames LIST and --show: the show as the video plays it, the greetings
+// ended after one cycle); the data folder is the one built into the page.
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
         settings.deterministic = true;
       } else if (arg == "--keep-frames" && i + 1 < argc) {
         settings.keep_frames = parse_frame_list(argv[++i]);
+      } else if (arg == "--show") {
+        settings.recording_keys = true;
       } else {
         args.push_back(arg);
       }
@@ -63,9 +66,19 @@ int main(int argc, char** argv) {
     host::web::page_finished(host::kUsageExitStatus, message.c_str(), 0);
     return host::kUsageExitStatus;
   }
-  host::web::WebHost web_host(settings, std::move(keys), options.until_ns);
-  const host::RunOutcome outcome =
-      host::run_attached(web_host, host::machine_config(options), &driver::ProgramMain);
+  settings.until_ns = options.until_ns;
+  settings.from = options.from;
+  host::web::WebHost web_host(settings, std::move(keys));
+  const pc::MachineConfig config = host::machine_config(options);
+  host::RunOutcome outcome;
+  for (;;) {
+    try {
+      outcome = host::run_attached(web_host, config, &driver::ProgramMain);
+      break;
+    } catch (const host::Restart&) {
+      // A seek back: the session again from power-on.
+    }
+  }
   const std::string screen = host::final_text_screen();
   host::web::page_finished(outcome.code, screen.c_str(), static_cast<double>(pc::now_ns()) / 1e9);
   return outcome.code;

@@ -9,7 +9,9 @@ using Kind = KeyAction::Kind;
 using T = HotKeyTarget;
 
 // The first row that matches a key wins (Ctrl+Alt+F5 is the raw screenshot). Ctrl+Pause
-// is Break, and goes to the program.
+// is Break, and goes to the program. The jumps work at the end too: a jump back from
+// the held last picture plays on from there, and one forward goes nowhere (it does not
+// close the window as other keys do).
 // clang-format off
 constexpr HotKey kHotKeys[] = {
   // key           held       not held   kind                    what it does            after end
@@ -19,6 +21,10 @@ constexpr HotKey kHotKeys[] = {
   {SDLK_F5,        KMOD_ALT,  0,         Kind::kScreenshotShown, &T::screenshot_shown,   true},
   {SDLK_F7,        KMOD_CTRL, 0,         Kind::kRecord,          &T::toggle_recording,   false},
   {SDLK_PAUSE,     0,         KMOD_CTRL, Kind::kPause,           &T::toggle_pause,       false},
+  {SDLK_LEFT,      KMOD_CTRL, 0,         Kind::kPreviousScene,   &T::previous_scene,     true},
+  {SDLK_RIGHT,     KMOD_CTRL, 0,         Kind::kNextScene,       &T::next_scene,         true},
+  {SDLK_LEFTBRACKET,  KMOD_CTRL, 0,      Kind::kBack,            &T::back,               true},
+  {SDLK_RIGHTBRACKET, KMOD_CTRL, 0,      Kind::kForward,         &T::forward,            true},
 };
 // clang-format on
 

@@ -18,6 +18,11 @@ class HotKeyTarget {
   virtual void screenshot_raw() = 0;    // at the VGA's own resolution
   virtual void screenshot_shown() = 0;  // as the window shows it
   virtual void toggle_recording() = 0;
+  // The show's timeline: a jump replays the session silently up to its target.
+  virtual void previous_scene() = 0;
+  virtual void next_scene() = 0;
+  virtual void back() = 0;     // 10 s
+  virtual void forward() = 0;  // 10 s
 
  protected:
   ~HotKeyTarget() = default;

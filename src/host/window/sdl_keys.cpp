@@ -200,4 +200,20 @@ void apply_key(const KeyAction& action) {
   }
 }
 
+std::optional<ScriptKey> session_key(const KeyAction& action, pc::time_ns time_ns) {
+  using ScriptKind = ScriptKey::Kind;
+  switch (action.kind) {
+    case Kind::kChar:
+      return ScriptKey{.time_ns = time_ns, .kind = ScriptKind::kChar, .code = action.code};
+    case Kind::kNamed:
+      return ScriptKey{.time_ns = time_ns, .kind = ScriptKind::kNamed, .name = action.name};
+    case Kind::kAltDigit:
+      return ScriptKey{.time_ns = time_ns, .kind = ScriptKind::kAltDigit, .code = action.code};
+    case Kind::kAltRelease:
+      return ScriptKey{.time_ns = time_ns, .kind = ScriptKind::kAltRelease};
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace host

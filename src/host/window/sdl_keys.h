@@ -6,8 +6,11 @@
 #include <SDL_keycode.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "host/key_script.h"
 
 namespace host {
 
@@ -23,6 +26,10 @@ struct KeyAction {
     kScreenshotShown,
     kRecord,
     kPause,
+    kPreviousScene,
+    kNextScene,
+    kBack,     // 10 s back
+    kForward,  // 10 s forward
   };
   Kind kind = Kind::kNone;
   uint8_t code = 0;
@@ -44,5 +51,9 @@ bool is_modifier(SDL_Keycode key);
 
 // Puts a key action of the first five kinds into the BIOS buffer.
 void apply_key(const KeyAction& action);
+
+// A key action of the first five kinds as the key a session replays, pressed at
+// time_ns; nothing for the others.
+std::optional<ScriptKey> session_key(const KeyAction& action, pc::time_ns time_ns);
 
 }  // namespace host

@@ -39,11 +39,12 @@ std::string window_title(const WindowStates& states) {
     told += told.empty() ? " - " : ", ";
     told += state;
   };
+  const std::string position = states.position.empty() ? "" : " - " + states.position;
   if (states.recording) add("recording");
   if (states.paused) add("paused");
   if (states.fullscreen) add("full screen");
   if (states.ended) add("ended, any key closes");
-  return "Ironvalve" + told;
+  return "Ironvalve" + position + told;
 }
 
 bool WindowDisplay::create_window(int width, int height, const std::string& title) {

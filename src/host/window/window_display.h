@@ -13,14 +13,17 @@ namespace host {
 
 // What the title bar tells besides the program's name.
 struct WindowStates {
+  std::string position;  // where the show stands ("1:27 printer"), or ""
   bool recording = false;
   bool paused = false;
   bool fullscreen = false;
   bool ended = false;  // the program ended; its last picture is held
 };
 
-// "Ironvalve", then " - " and the states that apply, in this order: "Ironvalve -
-// recording, paused, full screen" or "Ironvalve - ended, any key closes".
+// "Ironvalve", then " - " and where the show stands, then " - " and the states that
+// apply, in this order: "Ironvalve - 1:27 printer - recording, paused, full screen",
+// "Ironvalve - 2:32 credits - ended, any key closes"; without a position "Ironvalve -
+// paused".
 std::string window_title(const WindowStates& states);
 
 class WindowDisplay {

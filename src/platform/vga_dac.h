@@ -1,17 +1,21 @@
 // The DAC: 256 entries of three 6-bit components behind a write index, a read index
-// and one data port that steps red, green, blue, then on to the next entry.
+// and one data port that steps red, green, blue, then on to the next entry. Inline, for
+// the card's port routing: palette effects write the data port thousands of times a
+// frame.
+#pragma once
+
+#include <cstdint>
+
 #include "platform/vga.h"
 #include "platform/vga_internal.h"
 
 namespace pc::vga {
 
-namespace {
-constexpr uint8_t kComponentMask = 0x3F;
-constexpr uint8_t kDacStateRead = 0x03;
-constexpr uint8_t kDacStateWrite = 0x00;
-}  // namespace
+inline constexpr uint8_t kDacComponentMask = 0x3F;
+inline constexpr uint8_t kDacStateRead = 0x03;
+inline constexpr uint8_t kDacStateWrite = 0x00;
 
-void dac_write(uint16_t port, uint8_t value) {
+inline void dac_write(uint16_t port, uint8_t value) {
   State& s = state();
   switch (port) {
     case kDacPelMask:
@@ -27,19 +31,22 @@ void dac_write(uint16_t port, uint8_t value) {
       s.dac_write_step = 0;
       s.dac_last_was_read = false;
       break;
-    case kDacData:
-      s.dac[s.dac_write_index * 3 + s.dac_write_step] = value & kComponentMask;
-      if (++s.dac_write_step == 3) {
-        s.dac_write_step = 0;
-        ++s.dac_write_index;
-      }
+    case kDacData: {
+      const uint8_t index = s.dac_write_index;
+      const uint8_t step = s.dac_write_step;
+      s.dac[index * 3 + step] = value & kDacComponentMask;
+      // Blue ends the entry (without a branch: the steps come in an even rhythm).
+      const bool entry_done = step == 2;
+      s.dac_write_step = entry_done ? 0 : static_cast<uint8_t>(step + 1);
+      s.dac_write_index = static_cast<uint8_t>(index + entry_done);
       break;
+    }
     default:
       break;
   }
 }
 
-uint8_t dac_read(uint16_t port) {
+inline uint8_t dac_read(uint16_t port) {
   State& s = state();
   switch (port) {
     case kDacPelMask:
@@ -62,9 +69,3 @@ uint8_t dac_read(uint16_t port) {
 }
 
 }  // namespace pc::vga
-
-namespace pc {
-std::array<uint8_t, 768> dac_contents() {
-  return vga::state().dac;
-}
-}  // namespace pc
