@@ -98,7 +98,7 @@ class VideoExport {
   std::vector<uint8_t> source_;  // the last frame scaled, at its own size
   int source_w_ = 0, source_h_ = 0;
   std::vector<uint8_t> scaled_;  // as sent to ffmpeg
-  bool held_ = false;            // the last frame repeated the one sent before it
+  uint64_t sent_ = 0;            // frames up to the last one sent
   // Bytes on their way to one of ffmpeg's pipes: whole buffers in order, the first
   // one written up to `sent`. Emptied buffers are kept for reuse.
   struct Pending {

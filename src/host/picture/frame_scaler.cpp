@@ -1,9 +1,7 @@
 #include "host/picture/frame_scaler.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
 
 namespace host {
 
@@ -34,7 +32,9 @@ void unpack_row(const uint32_t* __restrict words, uint8_t* __restrict rgb, size_
 // Four words, for the compiler's vector instructions.
 using Words4 = uint32_t __attribute__((vector_size(16)));
 
-inline void store(uint32_t* out, Words4 v) { std::memcpy(out, &v, sizeof v); }
+inline void store(uint32_t* out, Words4 v) {
+  std::memcpy(out, &v, sizeof v);
+}
 
 // Each word K times over: the whole row across when the width is an exact multiple.
 // Four words at a time, each step storing 4 * K words made by shuffles.
@@ -83,18 +83,6 @@ void replicate_row(const uint32_t* in, uint32_t* out, size_t n, int factor) {
       for (size_t x = 0; x < n * static_cast<size_t>(factor); ++x) out[x] = in[x / factor];
       break;
   }
-}
-
-void stream_row(uint8_t* dst, const uint8_t* src, size_t n) {
-  size_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;
-  if (head > n) head = n;
-  std::memcpy(dst, src, head);
-  size_t i = head;
-  for (; i + 16 <= n; i += 16) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-  }
-  std::memcpy(dst + i, src + i, n - i);
 }
 
 }  // namespace
@@ -173,18 +161,13 @@ RowSpan FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int
     span.first = std::min(span.first, y);
     span.end = y + 1;
     uint8_t* row = dst + static_cast<size_t>(y) * pitch;
-    static const bool nt = std::getenv("IRVX_NT") != nullptr;
     if (y > 0 && t == y_taps_[static_cast<size_t>(y) - 1]) {
-      if (nt && words) {
-        stream_row(row, reinterpret_cast<const uint8_t*>(line_.data()), row_bytes);
-      } else {
-        std::memcpy(row, row - pitch, row_bytes);
-      }
+      std::memcpy(row, row - pitch, row_bytes);
       continue;
     }
     const uint32_t* a = &rows_[static_cast<size_t>(t.i0) * stored];
     const uint32_t* b = &rows_[static_cast<size_t>(t.i1) * stored];
-    uint32_t* line = words && !nt ? reinterpret_cast<uint32_t*>(row) : line_.data();
+    uint32_t* line = words ? reinterpret_cast<uint32_t*>(row) : line_.data();
     if (replicate) {
       if (t.w1 != 0) {
         source_.resize(stored);
@@ -199,10 +182,8 @@ RowSpan FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int
       blend_bytes(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b),
                   reinterpret_cast<uint8_t*>(line), width * 4, t.w1);
     }
-    if (nt && words) stream_row(row, reinterpret_cast<const uint8_t*>(line), row_bytes);
     if (!words) unpack_row(line, row, width);
   }
-  if (std::getenv("IRVX_NT") != nullptr) _mm_sfence();
   return span.empty() ? RowSpan{} : span;
 }
 

@@ -47,8 +47,7 @@ size_t yuv420_bytes(int width, int height) {
   return w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
 }
 
-void PlaneScaler::scale(const uint8_t* in, int in_w, int in_h, int out_w, int out_h,
-                        uint8_t* out) {
+void PlaneScaler::scale(const uint8_t* in, int in_w, int in_h, int out_w, int out_h, uint8_t* out) {
   if (in_w <= 0 || in_h <= 0 || out_w <= 0 || out_h <= 0) return;
   if (in_w != in_w_ || out_w != out_w_) x_taps_ = scale_taps(in_w, out_w);
   if (in_h != in_h_ || out_h != out_h_) y_taps_ = scale_taps(in_h, out_h);
@@ -62,8 +61,9 @@ void PlaneScaler::scale(const uint8_t* in, int in_w, int in_h, int out_w, int ou
     for (size_t x = 0; x < width; ++x) {
       const ScaleTap& t = x_taps_[x];
       const uint32_t a = source[t.i0];
-      row[x] = t.w1 == 0 ? static_cast<uint8_t>(a)
-                         : static_cast<uint8_t>((a * (256 - t.w1) + source[t.i1] * t.w1 + 0x80) >> 8);
+      row[x] = t.w1 == 0
+                   ? static_cast<uint8_t>(a)
+                   : static_cast<uint8_t>((a * (256 - t.w1) + source[t.i1] * t.w1 + 0x80) >> 8);
     }
   }
   // Down: a row with the same taps as the row above is a copy of it.
@@ -75,8 +75,8 @@ void PlaneScaler::scale(const uint8_t* in, int in_w, int in_h, int out_w, int ou
     } else if (t.w1 == 0) {
       std::memcpy(row, &rows_[static_cast<size_t>(t.i0) * width], width);
     } else {
-      blend_bytes(&rows_[static_cast<size_t>(t.i0) * width], &rows_[static_cast<size_t>(t.i1) * width],
-                  row, width, t.w1);
+      blend_bytes(&rows_[static_cast<size_t>(t.i0) * width],
+                  &rows_[static_cast<size_t>(t.i1) * width], row, width, t.w1);
     }
   }
 }
