@@ -1,7 +1,8 @@
 // What a host spends per frame: the scan-out of a 256-colour picture to RGB, the sharp
-// scaling of it into a window (XRGB words) or a video frame (RGB bytes), whole or only
-// where a few rows changed, and a PNG frame (--frames): encoded, written as a file, and
-// through the frame writer's threads for a new picture and for a repeated one.
+// scaling of it into a window (XRGB words) or a video frame (RGB bytes, or YUV in its
+// frame stream block), whole or only where a few rows changed, and a PNG frame (--frames): encoded,
+// written as a file, and through the frame writer's threads for a new picture and for a repeated
+// one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "host/capture/frame_files.h"
+#include "host/capture/frame_stream.h"
 #include "host/capture/png_writer.h"
 #include "host/picture/frame_scaler.h"
+#include "host/picture/yuv_frame.h"
 #include "platform/bios_video.h"
 #include "platform/pc.h"
 #include "vga/pictures.h"
@@ -95,6 +98,26 @@ void BM_ScaleWholeFrameForVideo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScaleWholeFrameForVideo)->Unit(benchmark::kMicrosecond);
+
+// What the video export does for a new picture in an MP4: the picture as a 1440x1080
+// YUV 4:2:0 frame in its block of the frame stream, the bytes that go down the pipe.
+void BM_VideoFrameForMp4(benchmark::State& state) {
+  const std::vector<uint8_t> rgb = test_picture();
+  std::vector<uint8_t> frame;
+  std::vector<uint8_t> block;
+  host::YuvFrameScaler scaler;
+  uint64_t index = 0;
+  for (auto _ : state) {
+    scaler.scale(rgb.data(), kWidth, kHeight, 1440, 1080, frame);
+    block.clear();
+    host::append_frame_block(block, index++ * 14'268, frame.size());
+    block.insert(block.end(), frame.begin(), frame.end());
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(host::yuv420_bytes(1440, 1080)));
+}
+BENCHMARK(BM_VideoFrameForMp4)->Unit(benchmark::kMicrosecond);
 
 // The built-in title picture as the card shows it: what a PNG frame of the show holds.
 std::vector<uint8_t> title_frame() {

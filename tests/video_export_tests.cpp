@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/frame_stream.h"
 #include "host/capture/video_export.h"
 #include "host/picture/frame_scaler.h"
 #include "process_helpers.h"
@@ -79,7 +80,11 @@ TEST(VideoExport, ArgumentsFollowTheFileExtension) {
   EXPECT_NE(args_of("a.MP4").find("-c:a aac"), std::string::npos);
   EXPECT_NE(args_of("a.mkv").find("-c:v ffv1"), std::string::npos);
   EXPECT_NE(args_of("a.mkv").find("-c:a flac"), std::string::npos);
-  EXPECT_NE(args_of("a.mkv").find("-s 1440x1080 -framerate 70086/1000"), std::string::npos);
+  // Frames come with their times, and a repeated picture is not sent again.
+  EXPECT_NE(args_of("a.mkv").find("-f matroska"), std::string::npos);
+  EXPECT_NE(args_of("a.mp4").find("-r 70086/1000 -fps_mode vfr"), std::string::npos);
+  EXPECT_EQ(host::video_frame_pixels("a.mp4"), host::FramePixels::kYuv420Bt709);
+  EXPECT_EQ(host::video_frame_pixels("a.mkv"), host::FramePixels::kRgb24);
   EXPECT_EQ(args_of("a.avi").find("-c:v"), std::string::npos);
   EXPECT_EQ(host::ffmpeg_arguments("out.mp4", 1440, 1080, 48000).back(), "out.mp4");
 }
@@ -159,6 +164,48 @@ TEST_F(VideoExportRun, Mp4HasTheRunsLengthFrameRateAndSound) {
   EXPECT_NEAR(video_s, 5.0, 0.05);
   // In step within one frame.
   EXPECT_NEAR(audio_s, video_s, 1.0 / 70.086 + 0.025);  // plus AAC's frame padding
+}
+
+TEST_F(VideoExportRun, FrameStreamsReadBackWithTheirTimesAndPixels) {
+  // Two frames of each layout, the second after a gap: ffmpeg must find both at their
+  // times, with the bytes that were written.
+  struct Case {
+    host::FramePixels pixels;
+    const char* raw_format;
+  };
+  const Case cases[] = {{host::FramePixels::kRgb24, "rgb24"},
+                        {host::FramePixels::kYuv420Bt709, "yuv420p"}};
+  constexpr int kW = 6, kH = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw_format);
+    const size_t bytes = host::frame_bytes(kW, kH, c.pixels);
+    std::vector<uint8_t> stream = host::frame_stream_header(kW, kH, c.pixels);
+    std::vector<uint8_t> sent;
+    for (const uint64_t time_us : {uint64_t{0}, uint64_t{1'250'000}}) {
+      host::append_frame_block(stream, time_us, bytes);
+      for (size_t i = 0; i < bytes; ++i) {
+        sent.push_back(static_cast<uint8_t>(16 + (i * 11 + time_us / 10'000) % 200));
+        stream.push_back(sent.back());
+      }
+    }
+    const fs::path in = dir_ / "frames.mkv";
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.data()),
+               static_cast<std::streamsize>(stream.size()));
+    const fs::path raw = dir_ / "frames.raw";
+    const fs::path times = dir_ / "times.txt";
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -i '" + in.string() + "' -f rawvideo -pix_fmt " +
+                           c.raw_format + " -fps_mode passthrough '" + raw.string() + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("ffprobe -v error -show_entries frame=pts_time -of csv=p=0 '" +
+                           in.string() + "' > '" + times.string() + "'")
+                              .c_str()),
+              0);
+    const std::string decoded = read_file(raw);
+    EXPECT_EQ(decoded, std::string(sent.begin(), sent.end()));
+    EXPECT_EQ(read_file(times), "0.000000\n1.250000\n");
+  }
 }
 
 TEST_F(VideoExportRun, MkvUsesLosslessCodecs) {

@@ -19,9 +19,11 @@
 #include <filesystem>
 
 #include "host/capture/chapters.h"
+#include "host/capture/frame_stream.h"
 #include "host/capture/output_file.h"
 #include "host/quoted_text.h"
 #include "host/stop_signals.h"
+#include "platform/vga.h"
 
 extern char** environ;
 
@@ -68,28 +70,41 @@ bool ffmpeg_available() {
   return false;
 }
 
-std::vector<std::string> ffmpeg_arguments(const std::string& path, int width, int height,
-                                          int audio_rate_hz) {
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+FramePixels video_frame_pixels(const std::string& path) {
+  const std::string ext = lower_extension(path);
+  const bool yuv = ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".webm";
+  return yuv ? FramePixels::kYuv420Bt709 : FramePixels::kRgb24;
+}
+
+std::vector<std::string> ffmpeg_arguments(const std::string& path, [[maybe_unused]] int width,
+                                          [[maybe_unused]] int height, int audio_rate_hz) {
   std::vector<std::string> args = {
       "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
       // The first error (a full disk) ends ffmpeg, rather than letting it run on.
       "-xerror",
       // Video on standard input, audio on descriptor 3.
-      // Both inputs are fully described, so ffmpeg must not wait for seconds of one
-      // of them to analyse it while the other fills up.
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-framerate", kFrameRate, "-probesize",
-      "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:0", "-f", "s16le",
-      "-ar", std::to_string(audio_rate_hz), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
-      "-thread_queue_size", "1024", "-i", "pipe:3", "-map", "0:v", "-map", "1:a"};
+      // Both inputs are fully described (the frames by their stream's header), so
+      // ffmpeg must not wait for seconds of one of them to analyse it while the other
+      // fills up.
+      "-f", "matroska", "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64",
+      "-i", "pipe:0", "-f", "s16le", "-ar", std::to_string(audio_rate_hz), "-ac", "2", "-probesize",
+      "32", "-analyzeduration", "0", "-thread_queue_size", "1024", "-i", "pipe:3", "-map", "0:v",
+      "-map", "1:a",
+      // Each frame keeps its time on the VGA's frame grid; a still picture is one
+      // frame for as long as it stays.
+      "-r", kFrameRate};
   const std::string ext = lower_extension(path);
+  if (ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".mkv" || ext == ".webm") {
+    args.insert(args.end(), {"-fps_mode", "vfr"});
+  }
   if (ext == ".mp4" || ext == ".mov" || ext == ".m4v") {
-    // High profile tuned for flat colours and hard edges: measured on the demo's
-    // pictures, veryfast at CRF 20 is a sixth of ultrafast's size at CRF 18 with the
-    // same look, for about half the encoding speed.
-    args.insert(args.end(),
-                {"-c:v", "libx264", "-profile:v", "high", "-preset", "veryfast", "-tune",
-                 "animation", "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+    // High profile tuned for flat colours and hard edges. Measured on the demo's
+    // pictures: superfast with veryfast's macroblock tree (without it superfast's file
+    // is half again as large) encodes in two thirds of veryfast's time, at 1.15 times
+    // its size for CRF 20.
+    args.insert(args.end(), {"-c:v", "libx264", "-profile:v", "high", "-preset", "superfast",
+                             "-tune", "animation", "-x264-params", "mbtree=1:rc-lookahead=20",
+                             "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
     if (ext != ".mov") args.insert(args.end(), {"-movflags", "+faststart"});
   } else if (ext == ".mkv") {
     args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-c:a", "flac"});
@@ -115,6 +130,7 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
   }
   width_ = width;
   height_ = height;
+  pixels_ = video_frame_pixels(path);
   Pipe video;
   Pipe audio;
   Pipe messages;
@@ -167,6 +183,10 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
   ::fcntl(messages_fd_.get(), F_SETFL, O_NONBLOCK);
   ::signal(SIGPIPE, SIG_IGN);
   frames_ = 0;
+  sent_ = 0;
+  source_w_ = source_h_ = 0;
+  source_.clear();
+  video_.push(frame_stream_header(width_, height_, pixels_));
   broken_ = false;
   reaped_ = false;
   status_ = 0;
@@ -214,20 +234,34 @@ void VideoExport::Pending::clear() {
 void VideoExport::add_frame(const uint8_t* rgb, int width, int height) {
   // After a stop signal the video is dropped: nothing more to queue.
   if (!is_open() || broken_ || stop_signalled()) return;
-  // Many frames repeat the one before: scale only what changed.
+  // Many frames repeat the one before: they are not sent, the one before stays.
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
-  if (width != source_w_ || height != source_h_ || source_.size() != bytes ||
+  if (frames_ == 0 || width != source_w_ || height != source_h_ || source_.size() != bytes ||
       std::memcmp(source_.data(), rgb, bytes) != 0) {
     source_.assign(rgb, rgb + bytes);
     source_w_ = width;
     source_h_ = height;
-    scaler_.scale(rgb, width, height, width_, height_, scaled_);
+    if (pixels_ == FramePixels::kYuv420Bt709) {
+      yuv_scaler_.scale(rgb, width, height, width_, height_, scaled_);
+    } else {
+      scaler_.scale(rgb, width, height, width_, height_, scaled_);
+    }
+    send_frame(frames_);
   }
-  std::vector<uint8_t> buffer = video_.take_spare();
-  buffer.assign(scaled_.begin(), scaled_.end());
-  video_.push(std::move(buffer));
   ++frames_;
   pump(kPendingLimit);
+}
+
+void VideoExport::send_frame(uint64_t index) {
+  std::vector<uint8_t> buffer = video_.take_spare();
+  buffer.reserve(scaled_.size() + 64);
+  // Frame n begins n refresh periods after the first, in whole microseconds.
+  constexpr uint64_t kRefresh_mHz = pc::kRefreshMilliHz;
+  const uint64_t time_us = (index * 1'000'000'000 + kRefresh_mHz / 2) / kRefresh_mHz;
+  append_frame_block(buffer, time_us, scaled_.size());
+  buffer.insert(buffer.end(), scaled_.begin(), scaled_.end());
+  video_.push(std::move(buffer));
+  sent_ = index + 1;
 }
 
 void VideoExport::add_audio(const std::vector<int16_t>& stereo) {
@@ -354,6 +388,16 @@ void VideoExport::abandon() {
 
 std::string VideoExport::close() {
   if (!is_open()) return "video not started";
+  // The last picture lasts to the video's end: when it was held, it is sent again
+  // for the last few frames' times. The encoder decodes a few frames behind the
+  // ones it shows, and the file's length follows the decoding times: one frame at
+  // the end would leave that length short by the whole hold.
+  if (!broken_ && !stop_signalled()) {
+    constexpr uint64_t kTail = 4;
+    for (uint64_t i = std::max(sent_, frames_ > kTail ? frames_ - kTail : 0); i < frames_; ++i) {
+      send_frame(i);
+    }
+  }
   if (!broken_) pump(0);
   if (stop_signalled() || (video_.bytes + audio_.bytes > 0 && !broken_)) {
     abandon();

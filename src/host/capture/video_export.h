@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/frame_stream.h"
 #include "host/capture/output_file.h"
 #include "host/capture/unique_fd.h"
 #include "host/picture/frame_scaler.h"
+#include "host/picture/yuv_frame.h"
 
 namespace host {
 
@@ -25,9 +27,15 @@ inline constexpr int kVideoHeight = 1080;
 // Whether the ffmpeg command can be found on the PATH.
 bool ffmpeg_available();
 
+// How the frames for a file are sent: YUV 4:2:0 for the lossy codecs that take it
+// (MP4, MOV, M4V, WebM), so that ffmpeg need not convert them; RGB for the others
+// (the lossless MKV keeps every colour).
+FramePixels video_frame_pixels(const std::string& path);
+
 // ffmpeg's arguments for a file: H.264 + AAC in MP4 (and MOV/M4V), FFV1 + FLAC in
 // MKV, VP9 + Opus in WebM; anything else is left to ffmpeg's defaults for the
-// extension.
+// extension. The frames come as a frame stream (frame_stream.h) of width x height,
+// whose header tells ffmpeg their size.
 std::vector<std::string> ffmpeg_arguments(const std::string& path, int width, int height,
                                           int audio_rate_hz);
 
@@ -64,6 +72,8 @@ class VideoExport {
   // Writes what is pending on both pipes, waiting while either has more than
   // `limit` bytes pending.
   void pump(size_t limit);
+  // Queues the last frame scaled, at frame `index`'s time.
+  void send_frame(uint64_t index);
   // ffmpeg's standard error, keeping its last line; false at its end.
   bool read_messages();
   // Reaps ffmpeg if it has ended; true when it has.
@@ -82,10 +92,13 @@ class VideoExport {
   std::string last_message_;  // ffmpeg's last complete line
   int message_lines_ = 0;
   int width_ = 0, height_ = 0;
+  FramePixels pixels_ = FramePixels::kRgb24;
   FrameScaler scaler_;
+  YuvFrameScaler yuv_scaler_;
   std::vector<uint8_t> source_;  // the last frame scaled, at its own size
   int source_w_ = 0, source_h_ = 0;
-  std::vector<uint8_t> scaled_;
+  std::vector<uint8_t> scaled_;  // as sent to ffmpeg
+  uint64_t sent_ = 0;            // frames up to the last one sent
   // Bytes on their way to one of ffmpeg's pipes: whole buffers in order, the first
   // one written up to `sent`. Emptied buffers are kept for reuse.
   struct Pending {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/picture/scale_taps.h"
+
 namespace host {
 
 enum class PixelLayout {
@@ -38,19 +40,13 @@ class FrameScaler {
                       size_t pitch, PixelLayout layout, const std::vector<uint8_t>& changed);
 
  private:
-  struct Tap {
-    int i0, i1;   // source pixels
-    uint32_t w1;  // weight of i1, 0..255 (0: i0 alone)
-    bool operator==(const Tap&) const = default;
-  };
-  static void build_taps(int in, int out, std::vector<Tap>& taps);
   // changed: nullptr for every row.
   RowSpan draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int out_h, uint8_t* dst,
                size_t pitch, PixelLayout layout, const uint8_t* changed);
 
   int in_w_ = 0, in_h_ = 0, out_w_ = 0, out_h_ = 0;
   PixelLayout layout_ = PixelLayout::kRgb24;
-  std::vector<Tap> x_taps_, y_taps_;
+  std::vector<ScaleTap> x_taps_, y_taps_;
   std::vector<uint32_t> x_first_;  // each output column's first source pixel
   std::vector<size_t> x_blended_;  // the output columns that blend two source pixels
   int x_factor_ = 0;               // each source pixel this many times across, exactly (0: not so)
