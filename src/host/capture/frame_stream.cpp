@@ -1,3 +1,4 @@
+// Writing the Matroska stream of timed frames: its header, and a cluster per frame.
 #include "host/capture/frame_stream.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The taps of a scaled axis, worked out once per size, and a row blended by them.
 #include "host/picture/scale_taps.h"
 
 #include <algorithm>

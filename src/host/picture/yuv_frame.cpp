@@ -1,3 +1,4 @@
+// RGB to BT.709 YUV at the picture's size, then each plane scaled to the frame.
 #include "host/picture/yuv_frame.h"
 
 #include <algorithm>
