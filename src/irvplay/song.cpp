@@ -507,8 +507,11 @@ void Song::on_row(bool order_started) {
   // order with the same pattern loops running: from there on it would play the same
   // rows again. A pattern loop that goes back to its first row is not an end, as the
   // loop's count differs on every pass.
-  if (!note_row() && !limit_ns_) {
-    first_pass_done_ = true;
+  const bool new_row = note_row();
+  // The first pass is over at its first repeated row, also where --seconds plays on:
+  // no more snapshots are needed, and a long play does not pile them up.
+  if (!new_row) first_pass_done_ = true;
+  if (!new_row && !limit_ns_) {
     if (options_.loops != 0 && passes_ >= options_.loops) {
       stop_at(now);
       return;
