@@ -15,10 +15,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/capture/level_sampler.h"
+#include "host/usage_error.h"
+#include "irvplay/options.h"
 #include "irvplay/progress.h"
 #include "irvplay/run.h"
 #include "irvplay/song.h"
@@ -76,6 +81,13 @@ TEST(IrvplayProgress, LineFitsTheTerminal) {
   wide_name.name = "\xc3\xa9t\xc3\xa9 \xc3\xa0 Paris.mod";  // 15 characters, 18 bytes
   irvplay::Progress paused = song;
   paused.paused = true;
+  irvplay::Progress states = song;
+  states.device = "sb 15 kHz";
+  states.volume_pct = 120;
+  states.pass = "2/3";
+  irvplay::Progress looping = states;
+  looping.volume_pct.reset();
+  looping.pass = "3/inf";
   const struct {
     const irvplay::Progress& progress;
     size_t columns;
@@ -95,6 +107,16 @@ TEST(IrvplayProgress, LineFitsTheTerminal) {
       {long_name, 20, "0:42 / 2:45  ord  3/"},
       {paused, 0, "0:42 / 2:45  order  3/22  pattern  5  row  7  paused  irvsong.mod"},
       {paused, 39, "0:42 paused  ord  3/22  pat  5  row  7"},
+      // The volume, the pass and the device: the device goes first, the states take
+      // the total's place.
+      {states, 0,
+       "0:42 / 2:45  order  3/22  pattern  5  row  7  vol 120%  pass 2/3  irvsong.mod  sb 15 kHz"},
+      {states, 79, "0:42 / 2:45  order  3/22  pattern  5  row  7  vol 120%  pass 2/3  irvsong.mod"},
+      {states, 39, "0:42 vol 120%  ord  3/22  row  7"},
+      {looping, 80,
+       "0:42 / 2:45  order  3/22  pattern  5  row  7  pass 3/inf  irvsong.mod  sb 15 kHz"},
+      {looping, 79, "0:42 / 2:45  order  3/22  pattern  5  row  7  pass 3/inf  irvsong.mod"},
+      {looping, 39, "0:42 pass 3/inf  ord  3/22  row  7"},
       {wide_name, 62,
        "0:42 / 2:45  order  3/22  pattern  5  row  7  \xc3\xa9t\xc3\xa9 \xc3\xa0 Paris.mod"},
       {wide_name, 56,
@@ -157,6 +179,7 @@ TEST(IrvplayKeys, PlayingKeys) {
       {"\x1bOC", {Key::kNextOrder}},
       {"np", {Key::kNextFile, Key::kPreviousFile}},
       {"+=-", {Key::kLouder, Key::kLouder, Key::kSofter}},
+      {"[]]", {Key::kBack, Key::kForward, Key::kForward}},
       {"\x1b[A\x1b[1;5C", {}},  // Up and Ctrl+Right do nothing
       {"\x1b", {Key::kQuit}},
   };
@@ -218,6 +241,135 @@ TEST_F(IrvplayLengthTest, ARefusedModuleSaysWhy) {
   irvplay::Song song(options, err);
   EXPECT_EQ(irvplay::measure_length(song, kSecond_ns).status, irvplay::kRefused);
   EXPECT_NE(err.str().find("not a four-channel module"), std::string::npos) << err.str();
+}
+
+// A song whose sound at an order depends on what came before it: speed 3 set in
+// order 0 (3.8 s an order), a note struck there still sounding, a vibrato and a
+// volume slide running on; its looped sample is a ramp, so every step of the
+// position is heard.
+modtest::ModuleBuilder StatefulSong(int orders) {
+  modtest::ModuleBuilder m = modtest::ConstantSong(orders);
+  m.sample(1).data.resize(1000);
+  for (int i = 0; i < 1000; ++i) m.sample(1).data[i] = static_cast<int8_t>((i * 7) % 200 - 100);
+  for (int order = 0; order < orders; ++order) m.orders[order] = static_cast<uint8_t>(order % 2);
+  m.SetCell(0, 4, 1, {1, 320, 0x4, 0x48});
+  m.SetCell(0, 0, 2, {0, 0, 0xF, 0x03});
+  m.SetCell(1, 0, 3, {1, 254, 0xA, 0x01});
+  m.SetCell(1, 32, 1, {0, 0, 0x6, 0x01});
+  return m;
+}
+
+// What a software device played from where the song was heard from: its level at
+// every timer period (as --wav writes it), by sample index from the first tick.
+struct Levels {
+  int64_t first = 0;
+  std::vector<uint8_t> levels;
+};
+
+Levels PlayLevels(irvplay::Song& song, int64_t seconds_ns) {
+  pc::AudioSource* source = pc::audio_sources().at(0);
+  while (!song.started()) song.advance(1'000'000);
+  const uint32_t period = pc::machine().device<pc::Pit>()->period_ticks();
+  host::LevelSampler sampler(song.first_tick_ns(), period, source->level);
+  const pc::time_ns until = song.sound_from_ns() + seconds_ns;
+  while (pc::now_ns() < until && song.advance(10'000'000)) {
+  }
+  std::vector<uint8_t> all;
+  sampler.take(*source, until, all);
+  Levels heard;
+  while (heard.first < std::ssize(all) && sampler.sample_time(heard.first) < song.sound_from_ns()) {
+    ++heard.first;
+  }
+  heard.levels.assign(all.begin() + heard.first, all.end());
+  return heard;
+}
+
+// A seek once the song has been measured goes on from a snapshot taken while it was
+// measured: it costs a fraction of the song's time, and what follows sounds as the
+// same moment of a play from the start does, through both software devices.
+TEST_F(IrvplayLengthTest, ASeekAfterTheMeasureSoundsAsAPlayFromTheStart) {
+  modtest::WriteFile("stateful.mod", StatefulSong(6).Bytes());
+  const auto kOrder_ns = static_cast<int64_t>(64 * 3 * 300 * kTimerPeriod_s * 1e9);
+  const struct {
+    const char* device;
+    std::optional<int> order;
+    int64_t at_ns;
+  } cases[] = {
+      {"sb", 4, 0},
+      {"dac", 3, 0},
+      {"sb", {}, 3 * kOrder_ns + kOrder_ns / 3},
+      {"dac", {}, 5 * kOrder_ns - 123'456'789},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + (c.order ? "order" : "time"));
+    irvplay::Options options = irvplay::parse_options(
+        {(modtest::TempFolder() / "stateful.mod").string(), "--device", c.device});
+    std::ostringstream err;
+    irvplay::Song song(options, err);
+    ASSERT_EQ(song.start_at(0, nullptr, false), 0) << err.str();
+    const Levels whole = PlayLevels(song, 6 * kOrder_ns);
+
+    ASSERT_EQ(irvplay::measure_length(song, 60 * kSecond_ns).status, 0) << err.str();
+    std::ostringstream rows;
+    const int status =
+        c.order ? song.start_at(*c.order, &rows, true) : song.start_at_time(c.at_ns, &rows, true);
+    ASSERT_EQ(status, 0) << err.str();
+    // From a snapshot: far less time went by on the machine than up to there.
+    EXPECT_LT(pc::now_ns(), kOrder_ns);
+    const std::vector<RowEvent> first = song.take_rows();
+    ASSERT_FALSE(first.empty());
+    if (c.order) {
+      EXPECT_EQ(first.front().order, *c.order);
+      EXPECT_EQ(first.front().row, 0);
+      EXPECT_NEAR(static_cast<double>(first.front().at_ns),
+                  static_cast<double>(*c.order * kOrder_ns), 1e6);
+    } else {
+      EXPECT_EQ(first.front().order, c.at_ns / kOrder_ns);
+      EXPECT_LE(first.front().at_ns, c.at_ns);
+      EXPECT_GT(first.front().at_ns, c.at_ns - kOrder_ns / 64);
+    }
+    const Levels heard = PlayLevels(song, kSecond_ns);
+    ASSERT_GT(heard.levels.size(), 10000u);
+    ASSERT_LE(heard.first + std::ssize(heard.levels), heard.first + std::ssize(whole.levels));
+    const auto from = whole.levels.begin() + (heard.first - whole.first);
+    // The last sample is read where the play was cut, so it is left out.
+    EXPECT_TRUE(std::equal(heard.levels.begin(), heard.levels.end() - 1, from));
+    EXPECT_GT(std::set<uint8_t>(heard.levels.begin(), heard.levels.end()).size(), 20u);
+    song.finish();
+  }
+}
+
+TEST(IrvplayOptions, SeekTakesMinutesAndSecondsOrSeconds) {
+  const struct {
+    const char* text;
+    std::optional<int64_t> ns;
+  } cases[] = {
+      {"90", 90 * kSecond_ns},
+      {"2.5", 2'500'000'000},
+      {"1:30", 90 * kSecond_ns},
+      {"0:05", 5 * kSecond_ns},
+      {"10:00.5", 600'500'000'000},
+      {"0", 0},
+      {"1:5", {}},
+      {"1:60", {}},
+      {"-1", {}},
+      {"1:", {}},
+      {":30", {}},
+      {"1:30:00", {}},
+      {"1e3", {}},
+      {"inf", {}},
+      {" 1", {}},
+      {"", {}},
+      {"1..2", {}},
+      {"100000", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(irvplay::parse_time(c.text), c.ns);
+  }
+  EXPECT_THROW(irvplay::parse_options({"a.mod", "--seek", "1:5"}), host::UsageError);
+  EXPECT_THROW(irvplay::parse_options({"a.mod", "--seek", "10", "--start", "2"}), host::UsageError);
+  EXPECT_EQ(irvplay::parse_options({"a.mod", "--seek", "1:02"}).seek_ns, 62 * kSecond_ns);
 }
 
 #ifdef IRV_WINDOW
@@ -307,7 +459,7 @@ TEST_F(IrvplayLiveRun, PlaysWhatTheDevicePlaysToTheSpeakers) {
 // dummy audio driver.
 class PtyRun {
  public:
-  explicit PtyRun(const std::vector<std::string>& args) {
+  explicit PtyRun(const std::vector<std::string>& args, unsigned short columns = 80) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     const char* name = ::ptsname(master_);
@@ -316,7 +468,7 @@ class PtyRun {
     if (slave_ < 0) return;
     winsize size{};
     size.ws_row = 24;
-    size.ws_col = 80;
+    size.ws_col = columns;
     ::ioctl(slave_, TIOCSWINSZ, &size);
 
     std::vector<std::string> env_text = {"SDL_AUDIODRIVER=dummy"};
@@ -496,6 +648,139 @@ TEST_F(IrvplayLiveRun, SeveralFilesPlayInTurn) {
   ASSERT_NE(then, std::string::npos) << out;
   EXPECT_LT(first, then);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;  // one line each
+}
+
+// --start and --seek begin there at once: the first line drawn shows that order and
+// the time in the song; keys typed faster than the song can follow all count.
+TEST_F(IrvplayLiveRun, StartSeekAndEveryKeyGoWhereTheySay) {
+  modtest::WriteFile("twelve.mod", StatefulSong(12).Bytes());
+  const std::string twelve = (modtest::TempFolder() / "twelve.mod").string();
+  std::string ten_rights, fifteen_rights;
+  for (int i = 0; i < 15; ++i) (i < 10 ? ten_rights : fifteen_rights) += "\x1b[C";
+  fifteen_rights += ten_rights;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string keys;
+    std::string first;  // the first progress line begins so
+    std::string then;   // a line after the keys
+    std::string never;  // a line a play without the keys would have shown before it
+  } cases[] = {
+      {"--start 3", {"--start", "3"}, "", "0:11 / 0:45  order  3/12  pattern  1  row  0", "", ""},
+      {"--seek 0:30", {"--seek", "0:30"}, "", "0:30 / 0:45  order  7/12  pattern  1  row ", "", ""},
+      {"ten Right keys at once",
+       {},
+       ten_rights,
+       "0:00 / 0:45  order  0/12",
+       "order 10/12  pattern  0  row ",
+       "order  5/12"},
+      {"fifteen Right keys, held at the last order",
+       {"--start", "2"},
+       fifteen_rights,
+       "0:07 / 0:45  order  2/12",
+       "order 11/12  pattern  1  row ",
+       "order  7/12"},
+      {"] and ] (ten seconds on each), Right, Right (held at the last), Left",
+       {"--start", "5"},
+       "]]\x1b[C\x1b[C\x1b[D",
+       "0:19 / 0:45  order  5/12",
+       "0:38 / 0:45  order 10/12",
+       "order  8/12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {Irvplay(), twelve};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    PtyRun run(args);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.read_until("twelve.mod")) << run.output();
+    const std::string& out = run.output();
+    const size_t first = out.find('\r');
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.compare(first + 1, c.first.size(), c.first), 0) << out.substr(first + 1, 60);
+    if (!c.keys.empty()) {
+      run.type(c.keys);
+      EXPECT_TRUE(run.read_until(c.then)) << run.output();
+      EXPECT_EQ(run.output().find(c.never), std::string::npos) << run.output();
+    }
+    run.type("q");
+    EXPECT_EQ(run.wait(), 0) << run.output();
+  }
+}
+
+// The line shows the card, --loop's pass and, after + or -, the volume; at 40 columns
+// they still show in the total's place.
+TEST_F(IrvplayLiveRun, TheLineShowsVolumePassAndCard) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    unsigned short columns;
+    std::string before, keys, after;
+  } cases[] = {
+      {"80 columns",
+       {"--loop", "3"},
+       80,
+       "row  1  pass 1/3  live.mod  sb 15 kHz",
+       "++",
+       "vol 120%  pass 1/3  live.mod"},
+      {"80 columns, the card",
+       {"--device", "gus", "--loop", "inf"},
+       80,
+       "row  1  pass 1/inf  live.mod  gus 44.1 kHz",
+       "-",
+       "vol 90%  pass 1/inf  live.mod"},
+      {"40 columns",
+       {"--device", "dac", "--loop", "2"},
+       40,
+       "0:00 pass 1/2  ord 0/2  pat  0  row  1",
+       "+",
+       "0:00 vol 110%  ord 0/2  pat  0  row "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {Irvplay(), song_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    PtyRun run(args, c.columns);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.read_until(c.before)) << run.output();
+    EXPECT_EQ(run.output().find("vol "), std::string::npos) << run.output();
+    run.type(c.keys);
+    EXPECT_TRUE(run.read_until(c.after)) << run.output();
+    run.type("q");
+    EXPECT_EQ(run.wait(), 0) << run.output();
+    const std::string& out = run.output();
+    for (size_t at = out.find('\r'); at != std::string::npos; at = out.find('\r', at + 1)) {
+      const size_t end = out.find("\x1b[K", at);
+      if (end != std::string::npos) {
+        EXPECT_LT(end - at - 1, c.columns) << out.substr(at, 90);
+      }
+    }
+  }
+}
+
+// --start past the end of one song of several: that song begins at its last order,
+// with a line that says so, and the others play as asked.
+TEST_F(IrvplayLiveRun, AStartPastOneSongsEndGoesOnWithTheOthers) {
+  modtest::WriteFile("four.mod", modtest::ConstantSong(4).Bytes());
+  const std::string four = (modtest::TempFolder() / "four.mod").string();
+  PtyRun run({Irvplay(), song_, four, "--start", "3", "--seconds", "0.5"});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.wait(), 0) << run.output();
+  const std::string& out = run.output();
+  EXPECT_NE(out.find("live.mod': the song has 2 orders; it begins at its last, 1\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("order 1/2  pattern  0  row  0  live.mod"), std::string::npos) << out;
+  EXPECT_NE(out.find("order 3/4  pattern  0  row  0  four.mod"), std::string::npos) << out;
+  EXPECT_EQ(out.find("four.mod': the song has"), std::string::npos) << out;
+}
+
+// A WAV is binary: it goes to a file or a pipe, never onto the terminal.
+TEST_F(IrvplayLiveRun, AWavIsNotWrittenToATerminal) {
+  PtyRun run({Irvplay(), song_, "--wav", "-", "--seconds", "1"});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.wait(), 64);
+  EXPECT_EQ(run.output(), "irvplay: not writing a WAV to a terminal; use a file or a pipe\r\n");
 }
 
 // The padded copy of a module cut short in its sample data lives in a temporary

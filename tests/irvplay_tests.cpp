@@ -79,7 +79,8 @@ TEST_F(IrvplayTest, BadCommandLinesExitWith64) {
       {song, "--loop", "0", "--wav", "x.wav"},
       {song, "--loop", "inf", "--wav", "x.wav"},  // for ever, without --seconds
       {song, "--start", "128", "--wav", "x.wav"},
-      {song, "--start", "1", "--wav", PathOf("x.wav")},  // the song has 1 order
+      {song, "--seek", "1:5", "--wav", "x.wav"},
+      {song, "--start", "1", "--seek", "2", "--wav", "x.wav"},  // two places to begin
       {song, "--wav", "-", "--trace-rows"},
 #ifndef IRV_WINDOW
       {song},  // no --wav: this build cannot play to the speakers
@@ -669,6 +670,93 @@ TEST_F(IrvplayTest, LoopStartAndWavToStandardOutput) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }();
   EXPECT_EQ(piped.out, file);
+}
+
+// --start past the song's end begins at its last order, with a note naming the file
+// (escaped); --seek past its end the same.
+TEST_F(IrvplayTest, AStartPastTheEndBeginsAtTheLastOrder) {
+  const std::string odd = "x\x1b[2J\xff.mod";
+  modtest::WriteFile(odd, TwoOrderSong().Bytes());
+  const std::string song = PathOf(odd);
+  const Result whole = RunIrvplay({song, "--wav", PathOf("whole.wav"), "--force", "--trace-rows"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::vector<std::string> rows = RowsOf(whole.out);
+  ASSERT_EQ(rows.size(), 128u);
+  const struct {
+    std::vector<std::string> where;
+    std::string note;
+  } cases[] = {
+      {{"--start", "5"}, ": the song has 2 orders; it begins at its last, 1\n"},
+      {{"--seek", "9:00"}, ": the song ends before 9:00; it begins at its last order, 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where[0]);
+    std::vector<std::string> args = {song, "--wav", PathOf("late.wav"), "--force", "--trace-rows"};
+    args.insert(args.end(), c.where.begin(), c.where.end());
+    const Result late = RunIrvplay(args);
+    EXPECT_EQ(late.status, 0) << late.err;
+    EXPECT_EQ(late.err, "irvplay: " + host::quoted_text(song) + c.note);
+    EXPECT_NE(late.err.find("x\\x1b[2J\\xff.mod'"), std::string::npos) << late.err;
+    EXPECT_EQ(RowsOf(late.out), std::vector<std::string>(rows.begin() + 64, rows.end()));
+  }
+}
+
+// --seek begins at a time in the song: the row playing then comes first, with its own
+// time, and the sound is the same stretch of a play from the start.
+TEST_F(IrvplayTest, SeekBeginsAtATimeInTheSong) {
+  modtest::WriteFile("two.mod", TwoOrderSong().Bytes());
+  const std::string song = PathOf("two.mod");
+  const Result whole = RunIrvplay({song, "--wav", PathOf("whole.wav"), "--force", "--trace-rows"});
+  const Result late = RunIrvplay(
+      {song, "--wav", PathOf("late.wav"), "--force", "--trace-rows", "--seek", "0:05.5"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_EQ(late.status, 0) << late.err;
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+  };
+  const std::vector<std::string> rows = lines(whole.out);
+  const std::vector<std::string> from = lines(late.out);
+  ASSERT_FALSE(from.empty());
+  const auto at = std::find(rows.begin(), rows.end(), from.front());
+  ASSERT_NE(at, rows.end()) << from.front();
+  ASSERT_NE(at + 1, rows.end());
+  EXPECT_EQ(from, std::vector<std::string>(at, rows.end()));
+  EXPECT_LE(std::stod(from.front()), 5.5);
+  EXPECT_GT(std::stod(*(at + 1)), 5.5);
+  const Wav all = ReadWav(PathOf("whole.wav"));
+  const Wav part = ReadWav(PathOf("late.wav"));
+  const auto skipped = static_cast<long>(all.data.size() - part.data.size());
+  EXPECT_NEAR(static_cast<double>(skipped) / all.rate, 5.5, 0.001);
+  EXPECT_TRUE(std::equal(part.data.begin(), part.data.end(), all.data.begin() + skipped));
+}
+
+// Several modules with --wav: one WAV each in the folder --wav names, and a refusal
+// in one line when it names no folder.
+TEST_F(IrvplayTest, SeveralModulesGoToAFolderOfWavs) {
+  modtest::WriteFile("one.mod", modtest::ConstantSong(1).Bytes());
+  modtest::WriteFile("two.mod", TwoOrderSong().Bytes());
+  const std::string folder = PathOf("wavs");
+  std::filesystem::create_directories(folder);
+  const Result r = RunIrvplay({PathOf("one.mod"), PathOf("two.mod"), "--wav", folder});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"one", "two"}) {
+    SCOPED_TRACE(name);
+    const Result alone =
+        RunIrvplay({PathOf(std::string(name) + ".mod"), "--wav", PathOf("alone.wav"), "--force"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const Wav expected = ReadWav(PathOf("alone.wav"));
+    const Wav written = ReadWav(folder + "/" + name + ".wav");
+    EXPECT_GT(written.data.size(), 1000u);
+    EXPECT_EQ(written.data, expected.data);
+  }
+  const Result refused = RunIrvplay({PathOf("one.mod"), PathOf("two.mod"), "--wav", "x.wav"});
+  EXPECT_EQ(refused.status, 64);
+  EXPECT_EQ(refused.err,
+            "irvplay: --wav writes one module's sound to a file: give one module, or a folder "
+            "for one WAV per module\n");
 }
 
 TEST_F(IrvplayTest, InfoOnSeveralFilesGoesOnPastARefusal) {

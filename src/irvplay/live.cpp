@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -66,6 +67,13 @@ class ProgressOut {
   }
   // The terminal may have been written over: draw the line again at the next show.
   void redraw() { drawn_ = false; }
+  // The volume (when it is to be shown) and --loop's pass (or "").
+  void set_states(std::optional<int> volume_pct, const std::string& pass) {
+    if (volume_pct == progress_.volume_pct && pass == progress_.pass) return;
+    progress_.volume_pct = volume_pct;
+    progress_.pass = pass;
+    drawn_ = false;
+  }
   void set_paused(bool paused) {
     progress_.paused = paused;
     drawn_ = false;
@@ -91,6 +99,10 @@ enum class End { kSong, kKey, kSignal, kNextFile, kPreviousFile };
 
 // The speakers' gain steps of + and -, in percent.
 constexpr int kGainStep_pct = 10;
+// The volume stays on the line this long after a change (always when not 100 %).
+constexpr std::chrono::seconds kVolumeShown{2};
+// How far [ and ] move through the song.
+constexpr int64_t kTimeStep_ns = 10'000'000'000;
 constexpr int kMostGain_pct = 200;
 
 class LivePlay {
@@ -105,7 +117,9 @@ class LivePlay {
                   Progress{.name = host::escaped_text(song.name()),
                            .order_count = song.order_count(),
                            .total_ns = total_ns,
-                           .device = card_summary(options.card())}) {}
+                           .device = device_summary(options)}) {
+    played_from_here();
+  }
 
   End run() {
     bool playing = true;
@@ -188,7 +202,32 @@ class LivePlay {
         song_.sound_until_ns() - song_.first_tick_ns() - static_cast<int64_t>(behind_ms * 1e6);
     const RowEvent* heard_row = heard_.at(heard_ns);
     const int heard_order = heard_row != nullptr ? heard_row->order : 0;
+    const bool volume_shown =
+        gain_pct_ != 100 || std::chrono::steady_clock::now() < volume_shown_until_;
+    progress_.set_states(
+        volume_shown ? std::optional<int>(gain_pct_) : std::nullopt,
+        options_.loops == 1
+            ? std::string()
+            : std::to_string(heard_row != nullptr ? heard_row->pass : 1) + "/" +
+                  (options_.loops == 0 ? std::string("inf") : std::to_string(options_.loops)));
     progress_.show(heard_row, heard_ns);
+    // Every key counts: moves through the song add up from where the last one went,
+    // and the song goes there once for them all.
+    int order = heard_order;
+    std::optional<int> order_moved;
+    int64_t at_ns = heard_ns;
+    std::optional<int64_t> time_moved;
+    const auto go = [&] {
+      const bool went = order_moved  ? go_to_order(*order_moved)
+                        : time_moved ? go_to_time(*time_moved)
+                                     : true;
+      order_moved.reset();
+      time_moved.reset();
+      const RowEvent* row = heard_.at(song_.sound_from_ns() - song_.first_tick_ns());
+      order = row != nullptr ? row->order : order;
+      at_ns = song_.sound_from_ns() - song_.first_tick_ns();
+      return went;
+    };
     for (const Key key : keys_.wait_for_keys(wait_ms)) {
       switch (key) {
         case Key::kQuit:
@@ -207,18 +246,38 @@ class LivePlay {
           break;
         case Key::kLouder:
           gain_pct_ = std::min(gain_pct_ + kGainStep_pct, kMostGain_pct);
+          volume_shown_until_ = std::chrono::steady_clock::now() + kVolumeShown;
           break;
         case Key::kSofter:
           gain_pct_ = std::max(gain_pct_ - kGainStep_pct, 0);
+          volume_shown_until_ = std::chrono::steady_clock::now() + kVolumeShown;
           break;
         case Key::kPreviousOrder:
         case Key::kNextOrder:
-          if (!go_to_order(heard_order + (key == Key::kNextOrder ? 1 : -1))) {
+          if (time_moved && !go()) {
             end_ = End::kSong;
             return false;
           }
-          return true;
+          order = std::clamp(order + (key == Key::kNextOrder ? 1 : -1), 0,
+                             std::max(song_.order_count() - 1, 0));
+          order_moved = order;
+          break;
+        case Key::kBack:
+        case Key::kForward:
+          if (order_moved && !go()) {
+            end_ = End::kSong;
+            return false;
+          }
+          at_ns =
+              std::max<int64_t>(at_ns + (key == Key::kForward ? kTimeStep_ns : -kTimeStep_ns), 0);
+          time_moved = at_ns;
+          break;
       }
+    }
+    if ((order_moved || time_moved) && !go()) {
+      // Past the song's end: the song is over.
+      end_ = End::kSong;
+      return false;
     }
     if (host::stop_signalled()) {
       end_ = End::kSignal;
@@ -239,15 +298,29 @@ class LivePlay {
   bool go_to_order(int order) {
     order = std::clamp(order, 0, std::max(song_.order_count() - 1, 0));
     if (song_.start_at(order, options_.trace_rows ? &out_ : nullptr, true) != 0) return false;
-    // The machine was reset: the mix takes its new sources, and what they made while
-    // the song played silently is thrown away.
+    played_from_here();
+    return true;
+  }
+
+  // The same from a time in the song; false when the song ends before it.
+  bool go_to_time(int64_t at_ns) {
+    if (song_.start_at_time(at_ns, options_.trace_rows ? &out_ : nullptr, true) != 0) return false;
+    if (song_.stopped()) return false;
+    played_from_here();
+    return true;
+  }
+
+  // The song has just started again (the machine was reset) and played silently up to
+  // where it is to be heard: the mix takes the new sources, and what they made while
+  // the song played silently is thrown away.
+  void played_from_here() {
     mix_ = host::SpeakerMix();
     std::vector<int16_t> skipped;
     mix_.drain(song_.sound_from_ns(), skipped);
     heard_ = HeardRows();
+    heard_.add(song_.take_rows());
     held_.clear();
     progress_.redraw();
-    return true;
   }
 
   const Options& options_;
@@ -266,6 +339,7 @@ class LivePlay {
   int steps_unseen_ = 0;
   bool paused_ = false;
   int gain_pct_ = 100;
+  std::chrono::steady_clock::time_point volume_shown_until_{};
   End end_ = End::kSong;
 };
 
@@ -280,9 +354,7 @@ Played play_one(const Options& options, std::ostream& out, std::ostream& err) {
       ::isatty(STDERR_FILENO) != 0 && !(options.trace_rows && ::isatty(STDOUT_FILENO) != 0);
   Song song(options, err);
   std::optional<int64_t> total_ns;
-  if (options.seconds) {
-    total_ns = static_cast<int64_t>(*options.seconds * 1e9);
-  } else if (show) {
+  if (!options.seconds && show) {
     const Measured measured = measure_length(song, kLongestMeasured_ns);
     if (measured.status != 0) return {measured.status};
     total_ns = measured.length_ns;
@@ -290,6 +362,11 @@ Played play_one(const Options& options, std::ostream& out, std::ostream& err) {
   if (host::stop_signalled()) return {128 + host::stop_signal_number(), End::kSignal};
   if (const int status = song.start(options.trace_rows ? &out : nullptr, show); status != 0) {
     return {status};
+  }
+  if (options.seconds) {
+    // --seconds of play from where it begins; the clock shows the time in the song.
+    const int64_t from_ns = song.started() ? song.sound_from_ns() - song.first_tick_ns() : 0;
+    total_ns = from_ns + static_cast<int64_t>(*options.seconds * 1e9);
   }
   host::SdlAudio audio;
   if (const std::string why = audio.open(host::kSpeakerRate_hz); !why.empty()) {

@@ -15,8 +15,10 @@ host::Manual irvplay_manual() {
       "older 15-sample layout) one after the other on a virtual PC, through the demo's own "
       "player and an emulated sound card, to the speakers. A song plays until it comes back to "
       "a row it has already played in the same order with the same pattern loops running.",
-      "On a terminal one line shows the time, the order, pattern and row (and the card) as it "
-      "plays. A module whose sample data is cut short, as many old files are, is played from a "
+      "On a terminal one line shows the time in the song, the order, pattern and row as it "
+      "plays, then \"paused\", the volume (for two seconds after a change, always when not "
+      "100 %), the pass of --loop, the file and the card with its rate. A module whose sample data "
+      "is cut short, as many old files are, is played from a "
       "copy padded with silence, with a note of how many bytes were missing. Without an audio "
       "device irvplay says so in one line and exits with status 1.",
   };
@@ -27,8 +29,10 @@ host::Manual irvplay_manual() {
        {
            {"Space", "pause and resume"},
            {"Left, Right",
-            "the previous or next order; the song is played silently from its start up to "
-            "there, so every channel and effect is as a play from the start leaves it"},
+            "the previous or next order (held within the song); every key counts, however "
+            "fast they come. The song is played silently up to there, so every channel and "
+            "effect is as a play from the start leaves it"},
+           {"[, ]", "ten seconds back or on; past the song's end the song is over"},
            {"n, p", "the next or previous file"},
            {"+, -", "louder or softer"},
            {"q, Q, Esc", "stop at once (so does Ctrl+C)"},

@@ -2,6 +2,8 @@
 #include "irvplay/options.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -101,6 +103,29 @@ double parse_seconds(const std::string& text) {
 
 }  // namespace
 
+std::optional<int64_t> parse_time(std::string_view text) {
+  const size_t colon = text.find(':');
+  const std::string seconds_text(colon == std::string_view::npos ? text : text.substr(colon + 1));
+  const size_t point = seconds_text.find('.');
+  const bool decimal =
+      seconds_text.find_first_not_of("0123456789.") == std::string::npos && !seconds_text.empty() &&
+      std::isdigit(static_cast<unsigned char>(seconds_text[0])) != 0 &&
+      (point == std::string::npos || seconds_text.find('.', point + 1) == std::string::npos);
+  if (!decimal || seconds_text.size() > 12) return std::nullopt;
+  double seconds = std::strtod(seconds_text.c_str(), nullptr);
+  if (colon != std::string_view::npos) {
+    const std::string minutes(text.substr(0, colon));
+    if (minutes.empty() || minutes.size() > 4 ||
+        minutes.find_first_not_of("0123456789") != std::string::npos || seconds >= 60 ||
+        seconds_text.size() < 2 || seconds_text[1] == '.') {
+      return std::nullopt;  // m:ss: two digits of seconds
+    }
+    seconds += 60.0 * std::strtod(minutes.c_str(), nullptr);
+  }
+  if (seconds > kMaxSeconds) return std::nullopt;
+  return static_cast<int64_t>(seconds * 1e9 + 0.5);
+}
+
 uint16_t Options::device_port() const {
   return port.value_or(card().default_port);
 }
@@ -159,8 +184,9 @@ std::vector<Entry> make_option_table() {
        "machine renders it: 8-bit mono at the timer's rate (" +
            software + "; 15104 Hz for 15000) or 16-bit stereo at " +
            std::to_string(pc::kGusDevice.rate_hz) + " Hz (" + stereo +
-           "), from the first tick on; - for standard output. One module only; an existing OUT "
-           "is replaced only with --force, a device or FIFO is written in place",
+           "), from the first tick on; - for standard output (not a terminal). Several modules "
+           "need OUT to be a folder: one WAV in it per module, named after the module. An "
+           "existing file is replaced only with --force, a device or FIFO is written in place",
        [](Options& o, std::string_view v) {
          o.wav_path = v;
          if (o.wav_path.empty()) throw host::UsageError("--wav needs a file name (or -)");
@@ -176,8 +202,25 @@ std::vector<Entry> make_option_table() {
       {"--loop", "N|inf",
        "play the song N times (default 1), or until stopped; with --wav, inf needs --seconds",
        [](Options& o, std::string_view v) { o.loops = parse_loops(std::string(v)); }},
-      {"--start", "ORDER", "begin at that order of the order table, 0 to 127 (default 0)",
-       [](Options& o, std::string_view v) { o.start_order = parse_order(std::string(v)); }},
+      {"--start", "ORDER",
+       "begin at that order of the order table, 0 to 127 (default 0); a song with fewer orders "
+       "begins at its last one, with a note. Play is silent up to there, so every channel "
+       "and effect is as a play from the start leaves it, and the clock shows the time in "
+       "the song",
+       [](Options& o, std::string_view v) {
+         o.start_order = parse_order(std::string(v));
+         o.start_given = true;
+       }},
+      {"--seek", "TIME",
+       "begin at that time in the song, as m:ss or in seconds (1:30, 90, 2.5), the same way; "
+       "a song that ends before it begins at its last order, with a note",
+       [](Options& o, std::string_view v) {
+         o.seek_ns = parse_time(v);
+         if (!o.seek_ns) {
+           throw host::UsageError("--seek takes a time as m:ss or seconds (1:30, 90, 2.5), not " +
+                                  host::quoted_text(v));
+         }
+       }},
       {"--info", "",
        "print each file's title, format, orders, patterns, length and sample table (name, "
        "length, loop, volume, finetune) instead of playing it",
@@ -206,6 +249,9 @@ Options parse_options(const std::vector<std::string>& args) {
   if (!options.help && !options.version && options.files.empty()) {
     throw host::UsageError("no module file given");
   }
+  if (options.start_given && options.seek_ns) {
+    throw host::UsageError("--start and --seek both say where play begins: give one");
+  }
   if (mixes_itself(options.card()) && options.rate_given) {
     throw host::UsageError("--rate is for " +
                            card_names([](auto& c) { return !mixes_itself(c); }, ", ", " and ") +
@@ -225,9 +271,12 @@ std::vector<host::ManualItem> option_items() {
   return host::option_items(option_table());
 }
 
-std::string card_summary(const pc::DeviceDescriptor& card) {
-  if (!mixes_itself(card)) return "";
-  return std::string(card.name) + " stereo " + std::to_string(card.rate_hz) + " Hz";
+std::string device_summary(const Options& options) {
+  const pc::DeviceDescriptor& card = options.card();
+  const int rate_hz = mixes_itself(card) ? card.rate_hz : options.rate_hz;
+  char khz[32];
+  std::snprintf(khz, sizeof khz, "%g", rate_hz / 1000.0);
+  return std::string(card.name) + " " + khz + " kHz";
 }
 
 }  // namespace irvplay

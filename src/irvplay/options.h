@@ -43,6 +43,8 @@ struct Options {
   bool info = false;    // describe the modules, do not play them
   int loops = 1;        // times the song plays; 0 for ever (--loop inf)
   int start_order = 0;  // --start: the order play begins at
+  bool start_given = false;
+  std::optional<int64_t> seek_ns;  // --seek: the time in the song play begins at
 
   uint16_t device_port() const;
   const pc::DeviceDescriptor& card() const { return *device->card; }
@@ -55,8 +57,12 @@ Options parse_options(const std::vector<std::string>& args);
 // The options as the manual and --help list them.
 std::vector<host::ManualItem> option_items();
 
-// What the progress line says of the card: "gus stereo 44100 Hz" for one that mixes
-// by itself, nothing for the others.
-std::string card_summary(const pc::DeviceDescriptor& card);
+// "1:30" or "90" or "2.5" as a time: m:ss (seconds below 60, and may have a decimal
+// part) or seconds alone; nullopt when it is not one.
+std::optional<int64_t> parse_time(std::string_view text);
+
+// What the progress line says of the card and its rate: "sb 15 kHz", "dac 22.05 kHz",
+// "gus 44.1 kHz" (the card that mixes by itself, at its own rate).
+std::string device_summary(const Options& options);
 
 }  // namespace irvplay

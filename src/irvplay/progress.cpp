@@ -3,6 +3,8 @@
 #include "irvplay/progress.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/device.h"
 
@@ -55,8 +57,13 @@ std::string progress_line(const Progress& progress, size_t columns) {
   std::string head = time;
   if (progress.total_ns) head += " / " + format_clock(*progress.total_ns);
   head += where;
-  if (progress.paused) head += "  paused";
-  // The device, when it is worth saying, follows the name and is shortened first.
+  // What is worth a glance besides the position, the most pressing first.
+  std::vector<std::string> states;
+  if (progress.paused) states.emplace_back("paused");
+  if (progress.volume_pct) states.push_back("vol " + std::to_string(*progress.volume_pct) + "%");
+  if (!progress.pass.empty()) states.push_back("pass " + progress.pass);
+  for (const std::string& state : states) head += "  " + state;
+  // The device, when it is worth saying, follows the name and is left out first.
   const std::string name =
       progress.device.empty() ? progress.name : progress.name + "  " + progress.device;
   const size_t head_columns = screen_columns(head);
@@ -64,20 +71,29 @@ std::string progress_line(const Progress& progress, size_t columns) {
   if (columns == 0 || head_columns + gap + screen_columns(name) <= columns) {
     return head + "  " + name;
   }
+  if (!progress.device.empty() && head_columns + gap + screen_columns(progress.name) <= columns) {
+    return head + "  " + progress.name;  // the device goes first
+  }
   const size_t ellipsis = screen_columns(kEllipsis);
   const size_t kShortestName = 4;
   if (head_columns + gap + kShortestName + ellipsis <= columns) {
-    return head + "  " + first_columns(name, columns - head_columns - gap - ellipsis) + kEllipsis;
+    return head + "  " + first_columns(progress.name, columns - head_columns - gap - ellipsis) +
+           kEllipsis;
   }
   if (head_columns <= columns) return head;
-  // Narrower: short labels, and "paused" in place of the total.
-  std::snprintf(where, sizeof where, "  ord %*d/%d  pat %2d  row %2d", order_width, progress.order,
-                progress.order_count, progress.pattern, progress.row);
+  // Narrower: short labels, and the first state in place of the total; with a state
+  // shown, the pattern goes before the line is cut.
   std::string brief = time;
-  if (progress.paused) {
-    brief += " paused";
+  if (!states.empty()) {
+    brief += " " + states.front();
   } else if (progress.total_ns) {
     brief += " / " + format_clock(*progress.total_ns);
+  }
+  std::snprintf(where, sizeof where, "  ord %*d/%d  pat %2d  row %2d", order_width, progress.order,
+                progress.order_count, progress.pattern, progress.row);
+  if (!states.empty() && screen_columns(brief + where) > columns) {
+    std::snprintf(where, sizeof where, "  ord %*d/%d  row %2d", order_width, progress.order,
+                  progress.order_count, progress.row);
   }
   brief += where;
   return first_columns(brief, columns);

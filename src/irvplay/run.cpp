@@ -287,6 +287,28 @@ int render_card_wav(const Options& options, std::ostream& out, std::ostream& err
   return finish_render(out, err, wav, destination, hold);
 }
 
+// One module's render to options.wav_path, refused before anything is read when the
+// file would be the module itself, a file that exists, a folder, or more sound than a
+// WAV file holds.
+int render_one(const Options& options, std::ostream& out, std::ostream& err) {
+  if (options.wav_path != "-") {
+    std::string refusal =
+        host::output_refusal("WAV file", options.wav_path, options.force, options.files);
+    if (refusal.empty() && options.seconds) {
+      const bool stereo = options.card().output == pc::SoundOutput::kStereo;
+      refusal = host::wav_length_refusal(
+          options.wav_path, *options.seconds, stereo ? options.card().rate_hz : options.rate_hz,
+          stereo ? 2 : 1, stereo ? host::SampleWidth::k16Bit : host::SampleWidth::k8Bit);
+    }
+    if (!refusal.empty()) {
+      err << "irvplay: " << refusal << "\n";
+      return host::kHostFailureStatus;
+    }
+  }
+  return options.card().output == pc::SoundOutput::kStereo ? render_card_wav(options, out, err)
+                                                           : render_wav(options, out, err);
+}
+
 int run_options(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options options;
   try {
@@ -311,8 +333,21 @@ int run_options(const std::vector<std::string>& args, std::ostream& out, std::os
     return status;
   }
   if (!options.wav_path.empty()) {
-    if (options.files.size() > 1) {
-      err << "irvplay: --wav writes one module's sound: give one file\n";
+    if (options.wav_path == "-") {
+      const auto* fd_out = dynamic_cast<const FdOutputBuffer*>(out.rdbuf());
+      if (fd_out != nullptr && fd_out->is_terminal()) {
+        err << "irvplay: not writing a WAV to a terminal; use a file or a pipe\n";
+        return host::kUsageExitStatus;
+      }
+    }
+    // Several modules: a WAV for each in the folder OUT names. One module writes the
+    // file OUT names, and a folder there is refused as for any output.
+    std::error_code ec;
+    const bool to_folder = options.files.size() > 1 && options.wav_path != "-" &&
+                           std::filesystem::is_directory(options.wav_path, ec);
+    if (options.files.size() > 1 && !to_folder) {
+      err << "irvplay: --wav writes one module's sound to a file: give one module, or a "
+             "folder for one WAV per module\n";
       return host::kUsageExitStatus;
     }
     if (options.loops == 0 && !options.seconds) {
@@ -324,25 +359,22 @@ int run_options(const std::vector<std::string>& args, std::ostream& out, std::os
       err << "irvplay: --wav and --trace-rows both write to standard output\n";
       return host::kUsageExitStatus;
     }
-    // Refused before anything is read: the module itself, a file that exists, a folder,
-    // or more sound than a WAV file holds.
-    if (options.wav_path != "-") {
-      std::string refusal =
-          host::output_refusal("WAV file", options.wav_path, options.force, options.files);
-      if (refusal.empty() && options.seconds) {
-        const bool stereo = options.card().output == pc::SoundOutput::kStereo;
-        refusal = host::wav_length_refusal(
-            options.wav_path, *options.seconds, stereo ? options.card().rate_hz : options.rate_hz,
-            stereo ? 2 : 1, stereo ? host::SampleWidth::k16Bit : host::SampleWidth::k8Bit);
-      }
-      if (!refusal.empty()) {
-        err << "irvplay: " << refusal << "\n";
-        return host::kHostFailureStatus;
-      }
-    }
     host::install_stop_signals();
-    return options.card().output == pc::SoundOutput::kStereo ? render_card_wav(options, out, err)
-                                                             : render_wav(options, out, err);
+    if (!to_folder) return render_one(options, out, err);
+    // One WAV per module in the folder, named after it; a module that cannot be
+    // rendered does not stop the others.
+    int status = 0;
+    for (const std::string& file : options.files) {
+      Options one = options;
+      one.file = file;
+      one.wav_path =
+          (std::filesystem::path(options.wav_path) / std::filesystem::path(file).stem()).string() +
+          ".wav";
+      const int s = render_one(one, out, err);
+      if (s != 0 && status == 0) status = s;
+      if (host::stop_signalled() || !out) break;
+    }
+    return status;
   }
 #ifdef IRV_WINDOW
   return play_live(options, out, err);

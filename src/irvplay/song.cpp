@@ -13,6 +13,7 @@
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
 #include "irvplay/module_check.h"
+#include "irvplay/progress.h"
 #include "platform/heap.h"
 #include "platform/pc.h"
 #include "player/mod_header.h"
@@ -31,8 +32,13 @@ namespace {
 constexpr int64_t kLongestPlay_ns = 3600 * pc::kNsPerSecond;
 constexpr int64_t kMeasureStep_ns = 10'000'000;
 constexpr int64_t kSeekStep_ns = 1'000'000;
+// Between two orders' starts a snapshot is taken at the first row after this long, so
+// that a seek by time replays little.
+constexpr int64_t kSnapshotEvery_ns = 2'000'000'000;
+constexpr uint8_t kTimerVector = 8;
 
 Song* g_playing = nullptr;
+pc::InterruptHandler g_sound_handler = nullptr;  // the sound output's, behind Song's
 
 std::string kilobytes(uint64_t bytes) {
   return std::to_string((bytes + 1023) / 1024) + " KB";
@@ -205,10 +211,68 @@ Song::~Song() {
 }
 
 int Song::start(std::ostream* trace, bool keep_rows) {
-  return start_at(options_.start_order, trace, keep_rows);
+  if (!options_.seek_ns) return start_at(options_.start_order, trace, keep_rows, true);
+  if (const int status = start_at_time(*options_.seek_ns, trace, keep_rows); status != 0) {
+    return status;
+  }
+  if (!stopped_) return 0;
+  const int last = std::max(order_count() - 1, 0);
+  err_ << "irvplay: " << host::quoted_text(options_.file) << ": the song ends before "
+       << format_clock(*options_.seek_ns) << "; it begins at its last order, " << last << "\n";
+  return start_at(last, trace, keep_rows);
 }
 
-int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
+int Song::start_at(int order, std::ostream* trace, bool keep_rows, bool asked) {
+  if (const int status = begin(trace, keep_rows); status != 0) return status;
+  if (order >= player::state.SongLength) {
+    const int last = std::max(player::state.SongLength - 1, 0);
+    if (asked) {
+      err_ << "irvplay: " << host::quoted_text(options_.file) << ": the song has "
+           << int{player::state.SongLength}
+           << (player::state.SongLength == 1 ? " order" : " orders") << "; it begins at its last, "
+           << last << "\n";
+    }
+    order = last;
+  }
+  if (order == 0) return 0;
+  const Seek seek{.order = order};
+  restore_ = snapshot_for(seek);
+  const int status = replay_to(seek);
+  if (status == 0 && stopped_) {
+    finish();
+    err_ << "irvplay: " << host::quoted_text(options_.file) << ": the song never plays order "
+         << order << "\n";
+    return kRefused;
+  }
+  return status;
+}
+
+int Song::start_at_time(int64_t song_ns, std::ostream* trace, bool keep_rows) {
+  if (const int status = begin(trace, keep_rows); status != 0) return status;
+  if (song_ns <= 0) return 0;
+  const Seek seek{.song_ns = song_ns};
+  restore_ = snapshot_for(seek);
+  return replay_to(seek);
+}
+
+const Song::Snapshot* Song::snapshot_for(const Seek& seek) const {
+  if (seek.order) {
+    for (const Snapshot& snapshot : snapshots_) {
+      if (snapshot.order_start && snapshot.order == *seek.order) return &snapshot;
+    }
+    // Not reached yet: every order's start before the last snapshot has one, so play
+    // goes on from there. Once the whole first pass is known, the song never plays it.
+    return first_pass_done_ || snapshots_.empty() ? nullptr : &snapshots_.back();
+  }
+  const Snapshot* best = nullptr;
+  for (const Snapshot& snapshot : snapshots_) {
+    if (snapshot.song_ns > seek.song_ns) break;
+    best = &snapshot;
+  }
+  return best;
+}
+
+int Song::begin(std::ostream* trace, bool keep_rows) {
   if (!copy_) {
     err_ << "irvplay: " << host::quoted_text(options_.file) << ": " << problem_ << "\n";
     return kRefused;
@@ -233,7 +297,10 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
 
   trace_ = trace;
   keep_rows_ = keep_rows;
-  seek_order_.reset();
+  seek_.reset();
+  seek_row_.reset();
+  before_tick_.reset();
+  restore_ = nullptr;
   sound_from_ns_ = 0;
   pass_from_ns_ = 0;
   passes_ = 1;
@@ -279,29 +346,103 @@ int Song::start_at(int order, std::ostream* trace, bool keep_rows) {
          << options_.rate_hz << "\n";
     return host::kUsageExitStatus;
   }
-  if (order > 0) {
-    // To an order by playing the song silently from its start up to there: the player
-    // is then in exactly the state that play from the start leaves it in.
-    if (order >= player::state.SongLength) {
-      finish();
-      err_ << "irvplay: " << host::quoted_text(options_.file) << ": --start " << order
-           << " lies beyond the song's " << int{player::state.SongLength} << " orders\n";
-      return host::kUsageExitStatus;
-    }
-    seek_order_ = order;
-    while (seek_order_ && !stopped_ && !host::stop_signalled()) pc::charge_ns(kSeekStep_ns);
-    if (host::stop_signalled()) {
-      finish();
-      return 128 + host::stop_signal_number();
-    }
-    if (seek_order_) {
-      finish();
-      err_ << "irvplay: " << host::quoted_text(options_.file) << ": the song never plays order "
-           << order << "\n";
-      return kRefused;
-    }
+  if (options_.device->player_kind != sound::kDeviceUltraSound) {
+    // Ahead of the mixer's interrupt, which runs the ticks: snapshots are taken and
+    // put back there. Set directly, as the hardware would not see it: no time passes.
+    g_sound_handler = pc::machine().vector(kTimerVector);
+    pc::machine().set_vector(kTimerVector, &Song::on_timer);
   }
   return 0;
+}
+
+void Song::on_timer() {
+  if (g_playing != nullptr) g_playing->before_interrupt();
+  g_sound_handler();
+}
+
+void Song::before_interrupt() {
+  const pc::time_ns now = pc::now_ns();
+  if (restore_ != nullptr) {
+    // The song goes on from the snapshot as if it had played from its start up to
+    // there: the first tick lies that far back.
+    const Snapshot& snapshot = *restore_;
+    restore_ = nullptr;
+    player::RestorePlaybackSnapshot(snapshot.playback);
+    started_ = true;
+    first_tick_ns_ = now - snapshot.song_ns;
+    sound_from_ns_ = now;
+    pass_from_ns_ = first_tick_ns_;
+    passes_ = 1;
+    rows_played_ =
+        std::set<RowState>(first_pass_rows_.begin(),
+                           first_pass_rows_.begin() + static_cast<ptrdiff_t>(snapshot.rows_before));
+  }
+  // The mixer runs a tick in this interrupt: the player as it stands is kept, for a
+  // snapshot at the row the tick may reach.
+  const int64_t at_ns = started_ ? song_ns(now) : 0;
+  if (player::state.TickCountdown == 1 && !first_pass_done_ && passes_ == 1 &&
+      at_ns > first_pass_until_ns_) {
+    before_tick_ =
+        Snapshot{at_ns, player::TakePlaybackSnapshot(), first_pass_rows_.size(), false, 0};
+  } else {
+    before_tick_.reset();
+  }
+}
+
+bool Song::note_row() {
+  const RowState key = row_state();
+  if (!first_pass_done_ && passes_ == 1) {
+    const int64_t at_ns = song_ns(pc::now_ns());
+    if (at_ns > first_pass_until_ns_) {
+      first_pass_rows_.push_back(key);
+      first_pass_until_ns_ = at_ns;
+    }
+  }
+  return rows_played_.insert(key).second;
+}
+
+int Song::replay_to(const Seek& seek) {
+  // The song plays silently from its start (or a snapshot) up to there: the player is
+  // then in exactly the state that play from the start leaves it in.
+  seek_ = seek;
+  set_heard(false);
+  while (seek_ && !stopped_ && !host::stop_signalled()) {
+    int64_t step = kSeekStep_ns;
+    if (!seek_->order && started_) {
+      const pc::time_ns target = first_tick_ns_ + seek_->song_ns;
+      const pc::time_ns now = pc::now_ns();
+      if (now >= target) {
+        end_seek(now);
+        break;
+      }
+      step = std::min(step, target - now);
+    }
+    pc::charge_ns(step);
+  }
+  if (host::stop_signalled()) {
+    finish();
+    return 128 + host::stop_signal_number();
+  }
+  return 0;
+}
+
+void Song::set_heard(bool heard) {
+  if (auto* card = pc::machine().device<pc::GusCard>()) card->set_heard(heard);
+}
+
+void Song::end_seek(pc::time_ns now) {
+  const bool by_time = !seek_->order;
+  seek_.reset();
+  set_heard(true);
+  sound_from_ns_ = now;
+  if (!by_time) {
+    pass_from_ns_ = now;
+    return;
+  }
+  // Play goes on inside the row the replay reached: it is the first one reported.
+  if (!seek_row_) return;
+  if (keep_rows_) rows_.push_back(*seek_row_);
+  trace_row(*seek_row_);
 }
 
 void Song::finish() {
@@ -322,8 +463,8 @@ Song::RowState Song::row_state() {
   return key;
 }
 
-void Song::on_row_tick(bool) {
-  if (g_playing != nullptr) g_playing->on_row();
+void Song::on_row_tick(bool order_started) {
+  if (g_playing != nullptr) g_playing->on_row(order_started);
 }
 
 void Song::stop_at(pc::time_ns at_ns) {
@@ -331,7 +472,7 @@ void Song::stop_at(pc::time_ns at_ns) {
   stop_ns_ = at_ns;
 }
 
-void Song::on_row() {
+void Song::on_row(bool order_started) {
   const pc::time_ns now = pc::now_ns();
   if (!started_) {
     started_ = true;
@@ -340,16 +481,27 @@ void Song::on_row() {
     pass_from_ns_ = now;
   }
   if (stopped_) return;
-  if (seek_order_) {
-    if (player::SongPosition != *seek_order_) {
-      if (!rows_played_.insert(row_state()).second) stop_at(now);  // never gets there
+  if (before_tick_) {
+    const bool due = snapshots_.empty() ||
+                     before_tick_->song_ns - snapshots_.back().song_ns >= kSnapshotEvery_ns;
+    if (order_started || due) {
+      before_tick_->order_start = order_started;
+      before_tick_->order = player::SongPosition;
+      snapshots_.push_back(*before_tick_);
+    }
+    before_tick_.reset();
+  }
+  if (seek_ && seek_->order) {
+    if (player::SongPosition != *seek_->order) {
+      if (!note_row()) {  // never gets there
+        first_pass_done_ = true;
+        stop_at(now);
+      }
       return;
     }
-    seek_order_.reset();
-    sound_from_ns_ = now;
-    pass_from_ns_ = now;
+    end_seek(now);
   }
-  if (limit_ns_ && now - sound_from_ns_ >= *limit_ns_) {
+  if (!seek_ && limit_ns_ && now - sound_from_ns_ >= *limit_ns_) {
     stop_at(sound_from_ns_ + *limit_ns_);
     return;
   }
@@ -357,7 +509,11 @@ void Song::on_row() {
   // order with the same pattern loops running: from there on it would play the same
   // rows again. A pattern loop that goes back to its first row is not an end, as the
   // loop's count differs on every pass.
-  if (!rows_played_.insert(row_state()).second && !limit_ns_) {
+  const bool new_row = note_row();
+  // The first pass is over at its first repeated row, also where --seconds plays on:
+  // no more snapshots are needed, and a long play does not pile them up.
+  if (!new_row) first_pass_done_ = true;
+  if (!new_row && !limit_ns_) {
     if (options_.loops != 0 && passes_ >= options_.loops) {
       stop_at(now);
       return;
@@ -368,16 +524,22 @@ void Song::on_row() {
     rows_played_.clear();
     rows_played_.insert(row_state());
   }
-  const int64_t at_ns = now - first_tick_ns_;
-  if (keep_rows_) {
-    rows_.push_back({at_ns, player::SongPosition, player::SongPattern, player::SongRow});
+  const RowEvent row{now - first_tick_ns_, player::SongPosition, player::SongPattern,
+                     player::SongRow, passes_};
+  if (seek_) {
+    seek_row_ = row;  // towards a time: reported once play begins
+    return;
   }
-  if (trace_ != nullptr) {
-    char line[96];
-    std::snprintf(line, sizeof line, "%.6f row %u %u %u\n", static_cast<double>(at_ns) / 1e9,
-                  player::SongPosition, player::SongPattern, player::SongRow);
-    *trace_ << line;
-  }
+  if (keep_rows_) rows_.push_back(row);
+  trace_row(row);
+}
+
+void Song::trace_row(const RowEvent& row) {
+  if (trace_ == nullptr) return;
+  char line[96];
+  std::snprintf(line, sizeof line, "%.6f row %u %u %u\n", static_cast<double>(row.at_ns) / 1e9,
+                row.order, row.pattern, row.row);
+  *trace_ << line;
 }
 
 bool Song::advance(int64_t step_ns) {
@@ -412,13 +574,13 @@ int Song::order_count() const {
 
 Measured measure_length(Song& song, int64_t max_ns) {
   Measured measured;
-  measured.status = song.start(nullptr, false);
+  measured.status = song.start_at(0, nullptr, false);
   if (measured.status != 0) return measured;
   while (song.advance(kMeasureStep_ns)) {
     if (host::stop_signalled()) break;
     if (song.started() && pc::now_ns() - song.first_tick_ns() > max_ns) break;
   }
-  if (song.stopped()) measured.length_ns = song.sound_until_ns() - song.sound_from_ns();
+  if (song.stopped()) measured.length_ns = song.sound_until_ns() - song.first_tick_ns();
   song.finish();
   return measured;
 }

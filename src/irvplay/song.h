@@ -16,6 +16,8 @@
 #include "irvplay/module_check.h"
 #include "irvplay/options.h"
 #include "platform/audio_out.h"
+#include "platform/machine.h"
+#include "player/player_state.h"
 
 namespace irvplay {
 
@@ -25,6 +27,7 @@ inline constexpr int kRefused = 1;  // the module could not be played
 struct RowEvent {
   int64_t at_ns;
   uint16_t order, pattern, row;
+  int pass = 1;  // the song's pass (--loop), from 1
 };
 
 class Song {
@@ -40,9 +43,13 @@ class Song {
   // the exit status, with the reason written to err. Rows go to trace (when not null)
   // as `SECONDS row ORDER PATTERN ROW`; keep_rows keeps them for take_rows().
   int start(std::ostream* trace, bool keep_rows);
-  // The same from an order other than --start: starts the song and plays it silently
-  // up to the first row of that order.
-  int start_at(int order, std::ostream* trace, bool keep_rows);
+  // The same from an order other than --start's: starts the song and plays it
+  // silently up to the first row of that order (the last order for one beyond the
+  // song, with a note when `asked`).
+  int start_at(int order, std::ostream* trace, bool keep_rows, bool asked = false);
+  // The same from a time in the song (from its first tick): played silently up to
+  // there. When the song ends before, it stops there (stopped() is true).
+  int start_at_time(int64_t song_ns, std::ostream* trace, bool keep_rows);
   // Moves virtual time on by step_ns. False once the song has stopped.
   bool advance(int64_t step_ns);
   // Ends the music (the timer back to normal).
@@ -53,8 +60,8 @@ class Song {
   pc::time_ns first_tick_ns() const { return first_tick_ns_; }
   // Sound is wanted from here: the first tick, or the row a start order reached.
   pc::time_ns sound_from_ns() const { return sound_from_ns_; }
-  // Still replaying silently towards the order --start asked for.
-  bool seeking() const { return seek_order_.has_value(); }
+  // Still replaying silently towards the order or time asked for.
+  bool seeking() const { return seek_.has_value(); }
   // Sound is wanted up to here: now, or the stop time once stopped.
   pc::time_ns sound_until_ns() const;
   // The rows reached since the last call.
@@ -66,9 +73,38 @@ class Song {
 
  private:
   class PaddedCopy;
+  // Where a silent replay ends: at an order's first row, or at a time in the song.
+  struct Seek {
+    std::optional<int> order;
+    int64_t song_ns = 0;
+  };
+  // The player as it stood before a tick of the first pass, to play on from there.
+  struct Snapshot {
+    int64_t song_ns;  // the tick's time from the first tick
+    player::PlaybackSnapshot playback;
+    size_t rows_before;  // the first pass's rows played before it
+    bool order_start;    // the tick begins an order
+    uint16_t order;      // the order the tick's row lies in
+  };
   static void on_row_tick(bool order_started);
-  void on_row();
+  static void on_timer();
+  void before_interrupt();
+  void on_row(bool order_started);
+  // Takes the row into those played (false when it was played before), and into the
+  // first pass's rows.
+  bool note_row();
+  int64_t song_ns(pc::time_ns now) const { return now - first_tick_ns_; }
+  // The snapshot to play on from towards the seek, or null to play from the start.
+  const Snapshot* snapshot_for(const Seek& seek) const;
   void stop_at(pc::time_ns at_ns);
+  // Resets the machine and starts the music; 0 or the exit status.
+  int begin(std::ostream* trace, bool keep_rows);
+  // Plays silently up to the seek's end; 0 or the exit status.
+  int replay_to(const Seek& seek);
+  void end_seek(pc::time_ns now);
+  // The wavetable card's output taken or not (its frames cost time to make).
+  static void set_heard(bool heard);
+  void trace_row(const RowEvent& row);
 
   Options options_;
   std::filesystem::path path_;
@@ -83,9 +119,10 @@ class Song {
   bool started_ = false;
   pc::time_ns first_tick_ns_ = 0;
   pc::time_ns sound_from_ns_ = 0;
-  std::optional<int> seek_order_;  // playing silently up to this order
-  int passes_ = 1;                 // the song's passes begun (--loop)
-  pc::time_ns pass_from_ns_ = 0;   // the present pass began here
+  std::optional<Seek> seek_;          // playing silently up to here
+  std::optional<RowEvent> seek_row_;  // the last row the silent replay reached
+  int passes_ = 1;                    // the song's passes begun (--loop)
+  pc::time_ns pass_from_ns_ = 0;      // the present pass began here
   bool stopped_ = false;
   pc::time_ns stop_ns_ = 0;
   // Order, row, and each channel's pattern-loop count and start: what decides the rows
@@ -94,12 +131,21 @@ class Song {
   static RowState row_state();
   std::set<RowState> rows_played_;
   std::vector<RowEvent> rows_;
+  // Snapshots of the first pass (software mixing only), at every order's start and
+  // every few seconds between, in the song's order; and the rows of the first pass,
+  // in the order they played.
+  std::vector<Snapshot> snapshots_;
+  std::vector<RowState> first_pass_rows_;
+  bool first_pass_done_ = false;         // every row of the first pass is in first_pass_rows_
+  int64_t first_pass_until_ns_ = -1;     // the song time of the last of them
+  std::optional<Snapshot> before_tick_;  // taken at the present interrupt
+  const Snapshot* restore_ = nullptr;    // put back at the next interrupt
 };
 
-// The time from the first tick to the song's end, by playing it silently on the
-// machine (which is left as Song::start left it, stopped). Empty when the song does
-// not end within max_ns or a stop signal came; the status is non-zero when the module
-// cannot be played.
+// The time from the first tick to the song's end, from its first order whatever
+// --start says, by playing it silently on the machine (which is left as Song::start left it,
+// stopped). Empty when the song does not end within max_ns or a stop signal came; the status is
+// non-zero when the module cannot be played.
 struct Measured {
   int status = 0;
   std::optional<int64_t> length_ns;

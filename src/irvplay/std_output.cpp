@@ -96,6 +96,10 @@ int FdOutputBuffer::sync() {
   return flush_buffer() ? 0 : -1;
 }
 
+bool FdOutputBuffer::is_terminal() const {
+  return ::isatty(fd_) != 0;
+}
+
 int output_status(std::ostream& out, std::ostream& err) {
   out.flush();
   // After a stop signal nothing more was let out, on purpose.

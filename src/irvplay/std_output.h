@@ -18,6 +18,8 @@ class FdOutputBuffer : public std::streambuf {
 
   // The errno of the write that failed, or 0.
   int error() const { return error_; }
+  // The descriptor is a terminal.
+  bool is_terminal() const;
 
  protected:
   int_type overflow(int_type ch) override;

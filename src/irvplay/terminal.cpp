@@ -95,6 +95,12 @@ std::vector<Key> keys_in(std::string_view typed) {
       case '_':
         keys.push_back(Key::kSofter);
         break;
+      case '[':
+        keys.push_back(Key::kBack);
+        break;
+      case ']':
+        keys.push_back(Key::kForward);
+        break;
       default:
         break;
     }

@@ -17,12 +17,14 @@ enum class Key {
   kNextFile,
   kPreviousFile,
   kLouder,
-  kSofter
+  kSofter,
+  kBack,    // [: ten seconds back
+  kForward  // ]: ten seconds on
 };
 
 // The keys in the bytes read from the terminal: q, Q or Esc on its own (not the start
 // of an arrow key's or function key's sequence) quit; Space pauses; Left and Right;
-// n and p; + (or =) and -. Other keys and sequences are skipped.
+// n and p; + (or =) and -; [ and ]. Other keys and sequences are skipped.
 std::vector<Key> keys_in(std::string_view typed);
 
 // True when the bytes hold a key that stops play.

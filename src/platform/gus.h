@@ -131,6 +131,11 @@ class GusCard final : public Device, public StereoSource {
   const char* name() const override { return "gus"; }
   std::vector<StereoStream> take_streams() override;
 
+  // Whether the host takes the card's output. Unheard, the card plays on as before
+  // (voices, ramps, interrupts) but makes no frames, which costs far less: a host
+  // plays part of a song unheard this way. No virtual time passes.
+  void set_heard(bool heard);
+
   // Inspection for tests and hosts.
   int output_rate_hz() const;                 // at the active-voice count now set
   uint8_t dram_byte(uint32_t address) const;  // wraps at 20 bits, as the card's own accesses

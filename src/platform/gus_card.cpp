@@ -152,6 +152,13 @@ class GusCard::Impl {
     return std::exchange(finished_, {});
   }
 
+  void set_heard(bool heard) {
+    catch_up();
+    const bool was_audible = audible();
+    heard_ = heard;
+    if (audible() != was_audible) close_stream();
+  }
+
   int output_rate_hz() const {
     const int voices =
         std::max<int>(kMinActiveVoices, (active_voices_reg_ & kActiveVoicesMask) + 1);
@@ -168,7 +175,7 @@ class GusCard::Impl {
     return std::max<int>(kMinActiveVoices, (active_voices_reg_ & kActiveVoicesMask) + 1);
   }
   bool audible() const {
-    return (reset_reg_ & kResetDacEnable) != 0 && (mix_ & kMixLineOutOff) == 0;
+    return heard_ && (reset_reg_ & kResetDacEnable) != 0 && (mix_ & kMixLineOutOff) == 0;
   }
 
   // ---- registers ----
@@ -396,6 +403,7 @@ class GusCard::Impl {
   uint8_t active_voices_reg_ = kPowerOnActiveVoices;
   uint8_t reset_reg_ = 0;
   uint8_t mix_ = 0;
+  bool heard_ = true;  // the host listens (a reset leaves it as it is)
   bool running_ = false;
   time_ns segment_start_ns_ = 0;
   int segment_rate_hz_ = 0;
@@ -426,6 +434,10 @@ void GusCard::write_port(uint16_t port, uint8_t value) {
 std::vector<StereoStream> GusCard::take_streams() {
   return impl_->take_streams();
 }
+void GusCard::set_heard(bool heard) {
+  impl_->set_heard(heard);
+}
+
 int GusCard::output_rate_hz() const {
   return impl_->output_rate_hz();
 }

@@ -28,4 +28,53 @@ void ResetPlayer() {
   UseSampleStore(kHeapSampleStore);
 }
 
+PlaybackSnapshot TakePlaybackSnapshot() {
+  PlaybackSnapshot snapshot{};
+  for (int ch = 0; ch < kChannels; ++ch) {
+    const ChannelState& c = state.Channels[ch];
+    snapshot.channels[ch] = c;
+    snapshot.channelSample[ch] = -1;
+    for (int i = 0; i < kSampleSlots; ++i) {
+      if (c.sampleData == state.Samples[i].sampleData && c.sampleData != kSilence) {
+        snapshot.channelSample[ch] = static_cast<int8_t>(i);
+        break;
+      }
+    }
+  }
+  snapshot.rowOffset = state.RowOffset;
+  snapshot.tick = state.Tick;
+  snapshot.savedSpeed = state.SavedSpeed;
+  snapshot.speedRestorePending = state.SpeedRestorePending;
+  snapshot.tickCountdown = state.TickCountdown;
+  snapshot.samplesPerTick = state.SamplesPerTick;
+  snapshot.currentCell = state.CurrentCell;
+  snapshot.songPattern = SongPattern;
+  snapshot.songPosition = SongPosition;
+  snapshot.songRow = SongRow;
+  snapshot.speed = Speed;
+  snapshot.masterVolume = MasterVolume;
+  return snapshot;
+}
+
+void RestorePlaybackSnapshot(const PlaybackSnapshot& snapshot) {
+  for (int ch = 0; ch < kChannels; ++ch) {
+    ChannelState& c = state.Channels[ch];
+    c = snapshot.channels[ch];
+    const int sample = snapshot.channelSample[ch];
+    c.sampleData = sample < 0 ? kSilence : state.Samples[sample].sampleData;
+  }
+  state.RowOffset = snapshot.rowOffset;
+  state.Tick = snapshot.tick;
+  state.SavedSpeed = snapshot.savedSpeed;
+  state.SpeedRestorePending = snapshot.speedRestorePending;
+  state.TickCountdown = snapshot.tickCountdown;
+  state.SamplesPerTick = snapshot.samplesPerTick;
+  state.CurrentCell = snapshot.currentCell;
+  SongPattern = snapshot.songPattern;
+  SongPosition = snapshot.songPosition;
+  SongRow = snapshot.songRow;
+  Speed = snapshot.speed;
+  MasterVolume = snapshot.masterVolume;
+}
+
 }  // namespace player

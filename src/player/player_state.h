@@ -112,4 +112,19 @@ extern const int8_t kSilence[65536];
 // Everything back to program start: no module, silent channels, variables 0.
 void ResetPlayer();
 
+// Where play stands at one moment: the channels, the tick and row counters and the
+// playback variables; the module is not part of it. Put back on the same module,
+// loaded for the same output, play goes on from that moment as it did then, even
+// when the module has been loaded again since (the channels name their sample data
+// by sample, not by address).
+struct PlaybackSnapshot {
+  ChannelState channels[kChannels];
+  int8_t channelSample[kChannels];  // the sample whose data plays; -1 silence
+  uint16_t rowOffset, tick, savedSpeed, speedRestorePending, tickCountdown, samplesPerTick;
+  PatternCell currentCell;
+  uint16_t songPattern, songPosition, songRow, speed, masterVolume;
+};
+PlaybackSnapshot TakePlaybackSnapshot();
+void RestorePlaybackSnapshot(const PlaybackSnapshot& snapshot);
+
 }  // namespace player
