@@ -219,6 +219,24 @@ test('live page: after a click and the Sound Blaster answers it plays sound and 
     console.log(`# live: ${rate.toFixed(1)} frames a second, ` +
                 `${afterwards.presented - before.presented} pictures drawn in ${seconds.toFixed(1)} s, ` +
                 `underruns ${afterwards.underruns}, played ${(afterwards.playedFrames / 48000).toFixed(1)} s`);
+
+    // The pause: the button and the Pause key, with the status and the button's label
+    // following; the legend names the keys.
+    const bar = () => page.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      button: document.getElementById('pause').textContent,
+      audio: window.irvStats.audio,
+    }));
+    await page.click('#pause');
+    await page.waitForFunction('window.irvStats.audio === "suspended"', { timeout: 5000 });
+    assert.deepEqual(await bar(), { status: 'paused', button: 'Resume', audio: 'suspended' });
+    await page.keyboard.press('Pause');
+    await page.waitForFunction('window.irvStats.audio === "running"', { timeout: 5000 });
+    assert.deepEqual(await bar(), { status: 'running', button: 'Pause', audio: 'running' });
+    const legend = await page.evaluate(() => document.getElementById('legend').textContent);
+    for (const key of ['Esc', 'Alt + 2 1 9', 'Pause', 'full screen']) {
+      assert.ok(legend.includes(key), `the legend names ${key}: ${legend}`);
+    }
   } finally {
     await page.close();
   }

@@ -199,6 +199,11 @@
       if (!event.repeat) seek = { kind: kSeekKind.jump, value: jump };
       return;
     }
+    if (key === 'Pause') {
+      event.preventDefault();
+      if (!event.repeat) setPaused(!paused);
+      return;
+    }
     if (event.altKey && key === 'Enter') {
       event.preventDefault();
       toggleFullscreen();
@@ -259,6 +264,7 @@
       await ctx.resume();
       audio = { context: ctx, node };
       stats.audio = ctx.state;
+      ctx.onstatechange = () => { stats.audio = ctx.state; };
     } catch (error) {
       stats.audio = 'failed: ' + error;
     }
@@ -303,10 +309,16 @@
     window.Module.callMain(args);
   }
 
-  pauseButton.addEventListener('click', () => {
-    paused = !paused;
+  // The button, the Pause key and the status line tell one story.
+  function setPaused(on) {
+    paused = on;
     pauseButton.textContent = paused ? 'Resume' : 'Pause';
+    status.textContent = paused ? 'paused' : 'running';
     if (audio) paused ? audio.context.suspend() : audio.context.resume();
+  }
+
+  pauseButton.addEventListener('click', () => {
+    setPaused(!paused);
     canvas.focus();
   });
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
