@@ -18,8 +18,8 @@ TEST(YuvFrame, ColoursFollowBt709LimitedRange) {
     int y, cb, cr;
   };
   const Case cases[] = {
-      {0, 0, 0, 16, 128, 128},      {255, 255, 255, 235, 128, 128}, {255, 0, 0, 63, 102, 240},
-      {0, 255, 0, 173, 42, 26},     {0, 0, 255, 32, 240, 118},      {128, 128, 128, 126, 128, 128},
+      {0, 0, 0, 16, 128, 128},     {255, 255, 255, 235, 128, 128}, {255, 0, 0, 63, 102, 240},
+      {0, 255, 0, 173, 42, 26},    {0, 0, 255, 32, 240, 118},      {128, 128, 128, 126, 128, 128},
       {255, 255, 0, 219, 16, 138},
   };
   host::YuvFrameScaler scaler;
@@ -58,9 +58,9 @@ TEST(YuvFrame, LumaIsTheScaledPicturesLuma) {
   ASSERT_EQ(yuv.size(), host::yuv420_bytes(kOutW, kOutH));
   int worst = 0;
   for (size_t i = 0; i < static_cast<size_t>(kOutW) * kOutH; ++i) {
-    const double y = 16 + (0.2126 * scaled[i * 3] + 0.7152 * scaled[i * 3 + 1] +
-                           0.0722 * scaled[i * 3 + 2]) *
-                              219.0 / 255.0;
+    const double y =
+        16 + (0.2126 * scaled[i * 3] + 0.7152 * scaled[i * 3 + 1] + 0.0722 * scaled[i * 3 + 2]) *
+                 219.0 / 255.0;
     worst = std::max(worst, std::abs(static_cast<int>(y + 0.5) - int{yuv[i]}));
   }
   EXPECT_LE(worst, 2);
