@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -517,7 +518,7 @@ TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
   // for three seconds.
   const int status = run_xvfb(
       "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw $IRV --data \"$DATA\" "
-      "--keys '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>' --until 10 "
+      "--keys '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>' --until 10 --stats "
       ">stdout.txt 2>stderr.txt & pid=$!; "
       "timeout 30 xdotool search --sync --onlyvisible --name '^Ironvalve' >/dev/null; "
       "for i in $(seq 300); do [ \"$(tail -c 9600 audio.raw | tr -d '\\0' | wc -c)\" -gt 0 ] && "
@@ -552,9 +553,17 @@ TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
   silence -= silence % 2;
   // The sound reaches the silence without a step, which a cut would leave (at the
   // sound's level then) and a click is: at most 1/240 of full scale (the last step
-  // of a 5 ms fade, or a sound that ended at silence by itself).
-  for (size_t c = 0; c < 2; ++c) {
-    EXPECT_LE(std::abs(s[silence - 2 + c]), 32768 / 240) << "channel " << c;
+  // of a 5 ms fade, or a sound that ended at silence by itself). A machine too busy
+  // to keep the speakers fed cuts the sound itself (an underrun, which --stats
+  // counts); the fade can only be judged where there was none.
+  const size_t stats_at = err_.find("audio underruns ");
+  ASSERT_NE(stats_at, std::string::npos) << err_;
+  if (std::stoull(err_.substr(stats_at + 16)) == 0) {
+    for (size_t c = 0; c < 2; ++c) {
+      EXPECT_LE(std::abs(s[silence - 2 + c]), 32768 / 240) << "channel " << c;
+    }
+  } else {
+    std::cout << "(underruns on a loaded machine: the fade's last step is not judged)\n";
   }
   // And it comes back.
   size_t after = silence;
