@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/capture/frame_stream.h"
@@ -87,6 +89,22 @@ TEST(VideoExport, ArgumentsFollowTheFileExtension) {
   EXPECT_EQ(host::video_frame_pixels("a.mkv"), host::FramePixels::kRgb24);
   EXPECT_EQ(args_of("a.avi").find("-c:v"), std::string::npos);
   EXPECT_EQ(host::ffmpeg_arguments("out.mp4", 1440, 1080, 48000).back(), "out.mp4");
+  // A stream is descriptor 4 with its container named: fragments for an MP4, Matroska
+  // with the MP4's codecs for a name that says nothing.
+  const auto stream_args = [](const std::string& path) {
+    std::string joined;
+    for (const std::string& a : host::ffmpeg_arguments(path, 1440, 1080, 48000, true)) {
+      joined += a + " ";
+    }
+    return joined;
+  };
+  EXPECT_NE(stream_args("f.mp4").find("frag_keyframe"), std::string::npos);
+  EXPECT_EQ(stream_args("f.mp4").find("faststart"), std::string::npos);
+  EXPECT_NE(stream_args("f.mp4").find("-f mp4 pipe:4"), std::string::npos);
+  EXPECT_NE(stream_args("/dev/stdout").find("-c:v libx264"), std::string::npos);
+  EXPECT_NE(stream_args("/dev/stdout").find("-f matroska pipe:4"), std::string::npos);
+  EXPECT_NE(stream_args("f.mkv").find("-c:v ffv1"), std::string::npos);
+  EXPECT_EQ(host::video_frame_pixels("/dev/stdout", true), host::FramePixels::kYuv420Bt709);
 }
 
 class VideoExportRun : public ::testing::Test {
@@ -213,6 +231,50 @@ TEST_F(VideoExportRun, MkvUsesLosslessCodecs) {
   auto streams = probe("out.mkv");
   EXPECT_EQ(streams["video"]["codec_name"], "ffv1");
   EXPECT_EQ(streams["audio"]["codec_name"], "flac");
+}
+
+// A stream is written in place, in a container that needs no going back over it:
+// standard output or error as /dev/stdout names them (H.264 in Matroska: the name has
+// no extension), and a FIFO named .mp4 (a fragmented MP4). Nothing else is said on a
+// standard error that holds the video: not even the line of a run-time error (a data
+// folder without the first picture).
+TEST_F(VideoExportRun, StreamsTakeTheVideoInPlace) {
+  fs::copy(IRV_DATA_DIR, dir_ / "data", fs::copy_options::recursive);
+  fs::remove(dir_ / "data" / "pr1.Irv");
+  struct Case {
+    const char* what;
+    std::string args, env;
+    int status;
+    const char* file;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"standard output", "--headless --until 2 --video /dev/stdout", "", 0, "stdout.txt",
+       "matroska,webm"},
+      {"standard error", "--data data --headless --keys '@1.5 <Space>' --video /dev/stderr", "", 2,
+       "stderr.txt", "matroska,webm"},
+      {"a FIFO", "--headless --until 2 --video pipe.mp4",
+       "mkfifo pipe.mp4 && (cat pipe.mp4 > got.mp4 &) &&", 0, "got.mp4", "mov,mp4,m4a,3gp,3g2,mj2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(run(c.args, c.env), c.status) << err_;
+    // The FIFO's reader may still be writing its copy.
+    std::map<std::string, std::map<std::string, std::string>> streams;
+    for (int wait = 0; wait < 50 && streams.size() < 2; ++wait) {
+      streams = probe(c.file);
+      if (streams.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(streams["video"]["codec_name"], "h264") << read_file(dir_ / "probe.txt");
+    EXPECT_EQ(streams["audio"]["codec_name"], "aac");
+    const std::string command =
+        "ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 '" +
+        (dir_ / c.file).string() + "' > '" + (dir_ / "format.txt").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(dir_ / "format.txt"), std::string(c.format) + "\n");
+    fs::remove(dir_ / "pipe.mp4");
+  }
+  EXPECT_EQ(read_file(dir_ / "stderr.txt").find("Runtime error"), std::string::npos);
 }
 
 TEST_F(VideoExportRun, WithoutADisplayTheDemoGoesToIronvalveMp4) {

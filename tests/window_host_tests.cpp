@@ -280,12 +280,13 @@ class WindowHostRun : public ::testing::Test {
 
   // Runs ironvalve with a window on SDL's dummy drivers; `after` is shell text run
   // while it runs (with $! its process id).
-  int run(const std::string& args, const std::string& after = "") {
+  int run(const std::string& args, const std::string& after = "",
+          const std::string& stdout_path = "stdout.txt") {
     const std::string binary = shell_quoted(std::string(IRV_BINARY_DIR) + "/ironvalve");
     std::string command = "cd " + shell_quoted(dir_.string()) +
                           " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + binary +
-                          " --data " + shell_quoted(IRV_DATA_DIR) + " " + args +
-                          " >stdout.txt 2>stderr.txt </dev/null";
+                          " --data " + shell_quoted(IRV_DATA_DIR) + " " + args + " >" +
+                          shell_quoted(stdout_path) + " 2>stderr.txt </dev/null";
     if (!after.empty()) command = "(" + command + ") & " + after + "; wait $!";
     const int raw = std::system(("bash -c " + shell_quoted(command)).c_str());
     out_ = read_file(dir_ / "stdout.txt");
@@ -322,6 +323,22 @@ TEST_F(WindowHostRun, UntilEndsTheProgramThroughTheExitChainInRealTime) {
   const size_t halt = trace.find(" halt host");
   ASSERT_NE(halt, std::string::npos) << trace;
   EXPECT_NE(trace.find(" exit 0", halt), std::string::npos) << trace;
+}
+
+// The text screen is an output too: a standard output that cannot take it fails the
+// run in one line, and the other outputs do not take their names.
+TEST_F(WindowHostRun, AStandardOutputThatFailsFailsTheRun) {
+  EXPECT_EQ(run("--keys '@1.5 <Esc>' --wav out.wav", "", "/dev/full"), 1) << err_;
+  EXPECT_NE(err_.find("cannot write the text screen to standard output: No space left"),
+            std::string::npos)
+      << err_;
+  EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    if (entry.path().filename() != "stderr.txt") left.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 // The trace goes to standard error: a run stopped by a signal gives no file its name.

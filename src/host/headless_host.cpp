@@ -30,6 +30,12 @@ HeadlessHost::HeadlessHost(const Options& options, std::vector<ScriptKey> keys, 
   if (!options.until_ns) idle_end_.emplace();
 }
 
+std::string HeadlessHost::open() {
+  std::string error = capture_.open();
+  if (capture_.has_stderr()) progress_.hide();
+  return error;
+}
+
 void HeadlessHost::set_video_chapters(std::string ffmetadata, pc::time_ns expected_end_ns) {
   capture_.set_video_chapters(std::move(ffmetadata));
   progress_.set_expected(expected_end_ns);
@@ -49,7 +55,8 @@ void HeadlessHost::on_retrace(uint64_t index) {
   // ends now rather than after the whole show.
   if (stop_signalled() || capture_.failed()) schedule_.request_end();
   if (idle_end_ && idle_end_->due(pc::now_ns(), schedule_.keys_left(), schedule_.last_key_ns())) {
-    if (!probe_) std::fprintf(stderr, "ironvalve: %s\n", IdleEnd::message(pc::now_ns()).c_str());
+    if (!probe_ && !capture_.has_stderr())
+      std::fprintf(stderr, "ironvalve: %s\n", IdleEnd::message(pc::now_ns()).c_str());
     idle_end_.reset();
     schedule_.request_end();
   }
@@ -86,7 +93,7 @@ std::string HeadlessHost::finish() {
   // The text screen is one of the run's outputs: it goes out before the files take their
   // names, so that a standard output that fails leaves them as they were. An output
   // written to standard output has it to itself.
-  if (const int error = print_program_end(!capture_.has_stdout());
+  if (const int error = print_program_end(!capture_.has_stdout(), !capture_.has_stderr());
       error != 0 && !stop_signalled()) {
     // A reader gone from the pipe ends the run as SIGPIPE does.
     if (error == EPIPE) note_broken_pipe();

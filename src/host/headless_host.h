@@ -31,7 +31,7 @@ class HeadlessHost : public AttachedHost {
 
   // Before open(): the --video file's chapters, and the run's expected length.
   void set_video_chapters(std::string ffmetadata, pc::time_ns expected_end_ns);
-  [[nodiscard]] std::string open() { return capture_.open(); }
+  [[nodiscard]] std::string open();
   void start() override;
   // A video holds the last screen a few seconds when the program ended by itself.
   [[nodiscard]] std::string finish() override;

@@ -78,6 +78,9 @@ ManualSection video_containers() {
               {".mkv", "FFV1 + FLAC (lossless)"},
               {".webm", "VP9 + Opus"},
               {"other extensions", "whatever ffmpeg chooses for them"},
+              {"a stream (a FIFO, /dev/stdout)",
+               "written as a stream: a fragmented MP4 for .mp4, H.264 + AAC in Matroska for a "
+               "name without an extension"},
           }};
 }
 

@@ -30,6 +30,11 @@ class RenderProgress {
   void update(pc::time_ns done_ns);
   // Clears the line.
   void finish();
+  // Shows nothing from now on (an output has standard error).
+  void hide() {
+    finish();
+    shown_ = false;
+  }
 
  private:
   bool shown_ = false;

@@ -91,7 +91,7 @@ std::string final_text_screen_ansi() {
   return join_rows(std::move(lines));
 }
 
-int print_program_end(bool with_screen) {
+int print_program_end(bool with_screen, bool with_end_line) {
   const std::string screen = !with_screen         ? std::string()
                              : colour_on_stdout() ? final_text_screen_ansi()
                                                   : final_text_screen();
@@ -102,7 +102,7 @@ int print_program_end(bool with_screen) {
     error = errno != 0 ? errno : EIO;
     std::clearerr(stdout);
   }
-  if (const std::string& line = pc::end_message(); !line.empty()) {
+  if (const std::string& line = pc::end_message(); with_end_line && !line.empty()) {
     std::fprintf(stderr, "%s\n", line.c_str());
   }
   return error;

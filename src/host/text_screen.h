@@ -17,7 +17,8 @@ std::string final_text_screen_ansi();
 // colours where the terminal wants them), then the line the run time ended the
 // program with, if any, to standard error (a graphics screen hides it). 0, or the
 // errno of a standard output that failed. Without `with_screen` only that line (an
-// output of the run has standard output).
-int print_program_end(bool with_screen = true);
+// output of the run has standard output); without `with_end_line` not that line (an
+// output has standard error).
+int print_program_end(bool with_screen = true, bool with_end_line = true);
 
 }  // namespace host

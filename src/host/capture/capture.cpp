@@ -57,9 +57,10 @@ std::string Capture::open() {
   }
   for (const std::string* path : {&options_.trace_path, &options_.wav_path, &options_.video_path,
                                   &options_.chapters_path, &options_.record_keys_path}) {
-    if (!path->empty() && *path != "-" && output_target(*path).standard_fd == STDOUT_FILENO) {
-      has_stdout_ = true;
-    }
+    if (path->empty() || *path == "-") continue;
+    const int standard_fd = output_target(*path).standard_fd;
+    if (standard_fd == STDOUT_FILENO) has_stdout_ = true;
+    if (standard_fd == STDERR_FILENO && path != &options_.trace_path) has_stderr_ = true;
   }
   // The WAV file before the trace: a trace to a FIFO waits there for its reader, and a
   // file that cannot be made is said before that wait.
@@ -203,7 +204,7 @@ void Capture::put_chapters_into(const std::string& path) {
 void Capture::reap_chapter_writers(bool wait) {
   std::erase_if(chapter_writers_, [&](const std::unique_ptr<ChapterWriter>& writer) {
     if (!writer->done(wait)) return false;
-    if (!writer->error().empty()) {
+    if (!writer->error().empty() && !has_stderr_) {
       std::fprintf(stderr, "ironvalve: %s: no chapters (%s)\n",
                    quoted_text(writer->video_path()).c_str(), writer->error().c_str());
     }

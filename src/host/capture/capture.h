@@ -67,6 +67,9 @@ class Capture {
   bool failed() const;
   // An output goes to standard output (--wav /dev/stdout).
   bool has_stdout() const { return has_stdout_; }
+  // An output other than the trace goes to standard error (--video /dev/stderr): the
+  // run's notices stay out of it.
+  bool has_stderr() const { return has_stderr_; }
 
   // After the program ended: the last sound, files closed and given their names. ""
   // or what failed. After a stop signal nothing takes its name.
@@ -108,6 +111,7 @@ class Capture {
   std::vector<std::unique_ptr<ChapterWriter>> chapter_writers_;
   bool hot_key_video_ = false;
   bool has_stdout_ = false;
+  bool has_stderr_ = false;
 };
 
 }  // namespace host

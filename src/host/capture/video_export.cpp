@@ -70,14 +70,29 @@ bool ffmpeg_available() {
   return false;
 }
 
-FramePixels video_frame_pixels(const std::string& path) {
+namespace {
+
+bool is_mp4_family(const std::string& ext) {
+  return ext == ".mp4" || ext == ".mov" || ext == ".m4v";
+}
+
+// A stream is told its container by name; one without a known extension (/dev/stdout)
+// gets the MP4's codecs in Matroska, which needs no going back over what was written.
+bool stream_in_matroska(const std::string& ext) {
+  return !is_mp4_family(ext) && ext != ".mkv" && ext != ".webm";
+}
+
+}  // namespace
+
+FramePixels video_frame_pixels(const std::string& path, bool to_stream) {
   const std::string ext = lower_extension(path);
-  const bool yuv = ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".webm";
+  const bool yuv = is_mp4_family(ext) || ext == ".webm" || (to_stream && stream_in_matroska(ext));
   return yuv ? FramePixels::kYuv420Bt709 : FramePixels::kRgb24;
 }
 
 std::vector<std::string> ffmpeg_arguments(const std::string& path, [[maybe_unused]] int width,
-                                          [[maybe_unused]] int height, int audio_rate_hz) {
+                                          [[maybe_unused]] int height, int audio_rate_hz,
+                                          bool to_stream) {
   std::vector<std::string> args = {
       "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
       // The first error (a full disk) ends ffmpeg, rather than letting it run on.
@@ -94,10 +109,9 @@ std::vector<std::string> ffmpeg_arguments(const std::string& path, [[maybe_unuse
       // frame for as long as it stays.
       "-r", kFrameRate};
   const std::string ext = lower_extension(path);
-  if (ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".mkv" || ext == ".webm") {
-    args.insert(args.end(), {"-fps_mode", "vfr"});
-  }
-  if (ext == ".mp4" || ext == ".mov" || ext == ".m4v") {
+  const bool h264 = is_mp4_family(ext) || (to_stream && stream_in_matroska(ext));
+  if (h264 || ext == ".mkv" || ext == ".webm") args.insert(args.end(), {"-fps_mode", "vfr"});
+  if (h264) {
     // High profile tuned for flat colours and hard edges. Measured on the demo's
     // pictures: superfast with veryfast's macroblock tree (without it superfast's file
     // is half again as large) encodes in two thirds of veryfast's time, at 1.15 times
@@ -105,14 +119,31 @@ std::vector<std::string> ffmpeg_arguments(const std::string& path, [[maybe_unuse
     args.insert(args.end(), {"-c:v", "libx264", "-profile:v", "high", "-preset", "superfast",
                              "-tune", "animation", "-x264-params", "mbtree=1:rc-lookahead=20",
                              "-crf", "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
-    if (ext != ".mov") args.insert(args.end(), {"-movflags", "+faststart"});
+    if (to_stream && is_mp4_family(ext)) {
+      // A stream cannot be gone back over for the index: a fragmented MP4 carries it
+      // piece by piece.
+      args.insert(args.end(), {"-movflags", "+frag_keyframe+empty_moov+default_base_moof"});
+    } else if (ext == ".mp4" || ext == ".m4v") {
+      args.insert(args.end(), {"-movflags", "+faststart"});
+    }
   } else if (ext == ".mkv") {
     args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-c:a", "flac"});
   } else if (ext == ".webm") {
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
                              "-c:a", "libopus"});
   }
-  args.push_back(path);
+  if (to_stream) {
+    // The stream is descriptor 4, opened by this program (a FIFO, a terminal, its own
+    // standard output or error): ffmpeg's name for it says nothing of the container.
+    const char* format = ext == ".mov"        ? "mov"
+                         : ext == ".mkv"      ? "matroska"
+                         : ext == ".webm"     ? "webm"
+                         : is_mp4_family(ext) ? "mp4"
+                                              : "matroska";
+    args.insert(args.end(), {"-f", format, "pipe:4"});
+  } else {
+    args.push_back(path);
+  }
   return args;
 }
 
@@ -124,13 +155,22 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
                               bool replace, const std::string& chapters_path) {
   if (!ffmpeg_available()) return "ffmpeg not found: install it to write videos";
   path_ = path;
-  // ffmpeg writes a temporary file beside a file target, or a stream target itself.
+  // ffmpeg writes a temporary file beside a file target; a stream target is opened here
+  // (a FIFO waits for its reader) and handed to ffmpeg as a descriptor.
   if (std::string refused = output_.prepare("video", path, replace); !refused.empty()) {
     return refused;
   }
+  const bool to_stream = output_.in_place();
+  if (to_stream) {
+    if (std::string refused = output_.open("video", path, replace); !refused.empty()) {
+      return refused;
+    }
+  }
+  // Above the descriptors the child's other dup2s write to, so none of them replaces it.
+  const UniqueFd stream(to_stream ? ::fcntl(::fileno(output_.file()), F_DUPFD_CLOEXEC, 10) : -1);
   width_ = width;
   height_ = height;
-  pixels_ = video_frame_pixels(path);
+  pixels_ = video_frame_pixels(path, to_stream);
   Pipe video;
   Pipe audio;
   Pipe messages;
@@ -142,6 +182,7 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
   posix_spawn_file_actions_adddup2(&actions, video.read_end.get(), 0);
   posix_spawn_file_actions_adddup2(&actions, audio.read_end.get(), 3);
   posix_spawn_file_actions_adddup2(&actions, messages.write_end.get(), 2);
+  if (stream.is_open()) posix_spawn_file_actions_adddup2(&actions, stream.get(), 4);
   // ffmpeg runs in a process group of its own: Ctrl+C on the terminal reaches only
   // this program, which then ends ffmpeg itself. The signals this program catches or
   // ignores are ffmpeg's defaults.
@@ -153,8 +194,8 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-  std::vector<std::string> args = ffmpeg_arguments(path, width, height, audio_rate_hz);
-  args.back() = output_.path();
+  std::vector<std::string> args = ffmpeg_arguments(path, width, height, audio_rate_hz, to_stream);
+  if (!to_stream) args.back() = output_.path();
   if (!chapters_path.empty()) add_chapter_input(args, chapters_path);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -29,15 +29,17 @@ bool ffmpeg_available();
 
 // How the frames for a file are sent: YUV 4:2:0 for the lossy codecs that take it
 // (MP4, MOV, M4V, WebM), so that ffmpeg need not convert them; RGB for the others
-// (the lossless MKV keeps every colour).
-FramePixels video_frame_pixels(const std::string& path);
+// (the lossless MKV keeps every colour). `to_stream`: written to a stream in place.
+FramePixels video_frame_pixels(const std::string& path, bool to_stream = false);
 
 // ffmpeg's arguments for a file: H.264 + AAC in MP4 (and MOV/M4V), FFV1 + FLAC in
 // MKV, VP9 + Opus in WebM; anything else is left to ffmpeg's defaults for the
 // extension. The frames come as a frame stream (frame_stream.h) of width x height,
-// whose header tells ffmpeg their size.
+// whose header tells ffmpeg their size. `to_stream`: ffmpeg writes to its descriptor 4,
+// in the container the extension names (an MP4 fragmented), or H.264 + AAC in Matroska
+// when it names none.
 std::vector<std::string> ffmpeg_arguments(const std::string& path, int width, int height,
-                                          int audio_rate_hz);
+                                          int audio_rate_hz, bool to_stream = false);
 
 class VideoExport {
  public:

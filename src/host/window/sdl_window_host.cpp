@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "host/capture/capture.h"
 #include "host/host_schedule.h"
@@ -59,6 +61,13 @@ class SdlWindowHost final : public AttachedHost, private HotKeyTarget {
   // "" when the window is open.
   std::string open_display();
   std::string open_outputs() { return capture_.open(); }
+  // The text screen and the end's line, as the outputs leave room for them: 0 or the
+  // errno of a standard output that failed.
+  int print_program_end() const {
+    return host::print_program_end(!capture_.has_stdout(), !capture_.has_stderr());
+  }
+  // Drops every output being written; the targets are left as they were.
+  void abandon_outputs() { capture_.abandon(); }
   // Before each run from power-on: the first, and one after each jump back.
   void start() override;
   // The program ended (or the host ended it); the outputs stay open for a jump back.
@@ -446,8 +455,19 @@ WindowRun run_window(const Options& options, std::vector<ScriptKey> keys, void (
     } catch (const Restart&) {
       continue;  // a jump back: from power-on again
     }
-    print_program_end();
-    if (!host.holds_last_picture() || !host.hold_last_picture()) break;
+    // The text screen is one of the run's outputs: a standard output that cannot take
+    // it fails the run, and its files keep the names they had.
+    if (const int error = host.print_program_end(); error != 0 && !stop_signalled()) {
+      // A reader gone from the pipe ends the run as SIGPIPE does.
+      if (error == EPIPE) note_broken_pipe();
+      if (!stop_signalled()) {
+        host.abandon_outputs();
+        std::fprintf(stderr, "ironvalve: cannot write the text screen to standard output: %s\n",
+                     std::strerror(error));
+        return {.status = kHostFailureStatus};
+      }
+    }
+    if (stop_signalled() || !host.holds_last_picture() || !host.hold_last_picture()) break;
   }
   if (options.stats) host.print_stats(clock);
   const std::string error = host.finish_outputs();
