@@ -37,9 +37,9 @@ TEST(IrvplayPatternText, NotesFromTheLoadersPeriods) {
     uint16_t period;
     const char* name;
   } cases[] = {
-      {856, "C-1"}, {808, "C#1"}, {453, "B-1"}, {428, "C-2"}, {404, "C#2"}, {360, "D#2"},
-      {214, "C-3"}, {190, "D-3"}, {113, "B-3"}, {900, "C-1"}, {850, "C#1"}, {0, "---"},
-      {112, "---"},
+      {856, "C-1"}, {808, "C#1"}, {453, "B-1"}, {428, "C-2"}, {404, "C#2"},
+      {360, "D#2"}, {214, "C-3"}, {190, "D-3"}, {113, "B-3"}, {900, "C-1"},
+      {850, "C#1"}, {0, "---"},   {112, "---"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.period);
@@ -72,7 +72,8 @@ TEST(IrvplayPatternText, CellsAsTrackersWriteThem) {
     EXPECT_EQ(irvplay::cell_text(c.cell, CellDetail::kFull), c.full);
     EXPECT_EQ(irvplay::cell_text(c.cell, CellDetail::kNoEffect), c.no_effect);
     EXPECT_EQ(irvplay::cell_text(c.cell, CellDetail::kNoteOnly), std::string(c.full, 3));
-    for (const CellDetail detail : {CellDetail::kFull, CellDetail::kNoEffect, CellDetail::kNoteOnly}) {
+    for (const CellDetail detail :
+         {CellDetail::kFull, CellDetail::kNoEffect, CellDetail::kNoteOnly}) {
       EXPECT_EQ(irvplay::cell_text(c.cell, detail).size(),
                 static_cast<size_t>(irvplay::cell_width(detail)));
     }
@@ -87,10 +88,9 @@ TEST(IrvplayLevelMeter, LevelsFromTheOutputsVolumeAndTheirBars) {
     bool card;
     int level;
   } levels[] = {
-      {0, false, 0},    {1, false, 1},    {32, false, 32}, {64, false, 64},
-      {127, false, 64}, {200, false, 56}, {0x140, false, 64}, {0x100, false, 0},
-      {0, true, 0},     {40, true, 40},   {64, true, 64},  {65, true, 0},
-      {127, true, 0},
+      {0, false, 0},    {1, false, 1},      {32, false, 32},   {64, false, 64}, {127, false, 64},
+      {200, false, 56}, {0x140, false, 64}, {0x100, false, 0}, {0, true, 0},    {40, true, 40},
+      {64, true, 64},   {65, true, 0},      {127, true, 0},
   };
   for (const auto& c : levels) {
     SCOPED_TRACE(testing::Message() << c.volume << (c.card ? " card" : " mixer"));
@@ -101,8 +101,8 @@ TEST(IrvplayLevelMeter, LevelsFromTheOutputsVolumeAndTheirBars) {
     const char* bar;
   } bars[] = {
       {0, 10, "          "}, {64, 10, "##########"}, {32, 10, "#####     "},
-      {1, 10, "#         "}, {16, 6, "##    "},     {48, 3, "## "},
-      {99, 3, "###"},        {-5, 3, "   "},        {64, 0, ""},
+      {1, 10, "#         "}, {16, 6, "##    "},      {48, 3, "## "},
+      {99, 3, "###"},        {-5, 3, "   "},         {64, 0, ""},
   };
   for (const auto& c : bars) {
     SCOPED_TRACE(testing::Message() << c.level << " in " << c.width);

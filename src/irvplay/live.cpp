@@ -86,7 +86,9 @@ class LivePlay {
       if (options_.trace_rows) out_.flush();
       send_sound(!playing);
       heard_.add(song_.take_rows());
-      levels_.add(song_.sound_until_ns() - song_.first_tick_ns(), channel_volumes());
+      if (song_.started()) {
+        levels_.add(song_.sound_until_ns() - song_.first_tick_ns(), channel_volumes());
+      }
       if (audio_.underruns() > underruns_) {
         underruns_ = audio_.underruns();
         target_ms_ = std::min(target_ms_ + kQueueRaise_ms, kQueueMost_ms);
@@ -292,7 +294,9 @@ class LivePlay {
     heard_ = HeardRows();
     heard_.add(song_.take_rows());
     levels_ = HeardLevels();
-    levels_.add(song_.sound_from_ns() - song_.first_tick_ns(), channel_volumes());
+    if (song_.started()) {
+      levels_.add(song_.sound_from_ns() - song_.first_tick_ns(), channel_volumes());
+    }
     held_.clear();
     progress_.redraw();
   }

@@ -25,9 +25,8 @@ std::string row_line(const ViewInput& input, int row, const ViewLayout& layout) 
   std::snprintf(label, sizeof label, "%c%02d", row == input.row ? '>' : ' ', row);
   std::string line = label;
   for (int ch = 0; ch < layout.channels; ++ch) {
-    const player::PatternCell cell = input.cells != nullptr
-                                         ? input.cells[row * player::kChannels + ch]
-                                         : player::PatternCell{};
+    const player::PatternCell cell =
+        input.cells != nullptr ? input.cells[row * player::kChannels + ch] : player::PatternCell{};
     line += "|" + cell_text(cell, layout.detail);
   }
   return line + "|";
