@@ -16,18 +16,24 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "host/capture/level_sampler.h"
 #include "host/usage_error.h"
 #include "irvplay/options.h"
+#include "irvplay/pattern_text.h"
 #include "irvplay/progress.h"
 #include "irvplay/run.h"
 #include "irvplay/song.h"
 #include "irvplay/terminal.h"
+#include "player/period_table.h"
 #include "player_fixture.h"
 #include "process_helpers.h"
 
@@ -180,6 +186,7 @@ TEST(IrvplayKeys, PlayingKeys) {
       {"np", {Key::kNextFile, Key::kPreviousFile}},
       {"+=-", {Key::kLouder, Key::kLouder, Key::kSofter}},
       {"[]]", {Key::kBack, Key::kForward, Key::kForward}},
+      {"vV", {Key::kView, Key::kView}},
       {"\x1b[A\x1b[1;5C", {}},  // Up and Ctrl+Right do nothing
       {"\x1b", {Key::kQuit}},
   };
@@ -455,11 +462,13 @@ TEST_F(IrvplayLiveRun, PlaysWhatTheDevicePlaysToTheSpeakers) {
   EXPECT_LT(static_cast<double>(frames), (kSeconds + 1) * 48000);
 }
 
-// irvplay on a pseudo-terminal (its controlling terminal, 80 columns), with SDL's
-// dummy audio driver.
+// irvplay on a pseudo-terminal (its controlling terminal, 80 columns, 24 lines), with
+// SDL's dummy audio driver; `env` sets variables ("NAME=VALUE"), and standard output
+// goes to `out_file` when one is named.
 class PtyRun {
  public:
-  explicit PtyRun(const std::vector<std::string>& args, unsigned short columns = 80) {
+  explicit PtyRun(const std::vector<std::string>& args, unsigned short columns = 80,
+                  const std::vector<std::string>& env = {}, const std::string& out_file = "") {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     const char* name = ::ptsname(master_);
@@ -471,9 +480,14 @@ class PtyRun {
     size.ws_col = columns;
     ::ioctl(slave_, TIOCSWINSZ, &size);
 
-    std::vector<std::string> env_text = {"SDL_AUDIODRIVER=dummy"};
+    std::vector<std::string> env_text = env;
+    env_text.emplace_back("SDL_AUDIODRIVER=dummy");
     for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0) env_text.emplace_back(*e);
+      const std::string_view entry(*e);
+      const bool set_here = std::any_of(env_text.begin(), env_text.end(), [&](const auto& mine) {
+        return entry.substr(0, entry.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+      });
+      if (!set_here) env_text.emplace_back(entry);
     }
     std::vector<char*> argv, envp;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -486,6 +500,12 @@ class PtyRun {
       ::setsid();
       ::ioctl(slave_, TIOCSCTTY, 0);
       for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
+      if (!out_file.empty()) {
+        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0) ::_exit(126);
+        ::dup2(out, STDOUT_FILENO);
+        ::close(out);
+      }
       ::close(slave_);
       ::close(master_);
       ::execve(argv[0], argv.data(), envp.data());
@@ -755,6 +775,157 @@ TEST_F(IrvplayLiveRun, TheLineShowsVolumePassAndCard) {
         EXPECT_LT(end - at - 1, c.columns) << out.substr(at, 90);
       }
     }
+  }
+}
+
+// A song whose rows all differ: notes, samples and effects that change from row to row
+// (none that moves the song on), some cells empty, at speed 3 (16 rows a second).
+modtest::ModuleBuilder BusySong() {
+  modtest::ModuleBuilder m = modtest::ConstantSong(2);
+  m.orders[1] = 1;
+  constexpr uint8_t kEffects[] = {0x0, 0x1, 0x2, 0x4, 0x8, 0xA, 0xC, 0xE};
+  for (int pattern = 0; pattern < 2; ++pattern) {
+    for (int row = 0; row < 64; ++row) {
+      for (int ch = 0; ch < 4; ++ch) {
+        if ((row + ch) % 4 == 3) continue;
+        m.SetCell(pattern, row, ch,
+                  {(row + ch) % 3 + 1, player::PeriodTable[0][(row * 5 + ch * 7 + pattern) % 36],
+                   kEffects[(row + ch) % 8], static_cast<uint8_t>(row * 4 + ch)});
+      }
+    }
+  }
+  m.SetCell(0, 0, 3, {0, 0, 0xF, 3});
+  return m;
+}
+
+// Every part of the output between line breaks and carriage returns, without its
+// escapes: what one stretch of a screen line shows.
+std::vector<std::string> ScreenStretches(const std::string& out) {
+  const std::string plain = std::regex_replace(out, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+  std::vector<std::string> stretches;
+  std::string stretch;
+  for (const char c : plain) {
+    if (c == '\r' || c == '\n') {
+      stretches.push_back(stretch);
+      stretch.clear();
+    } else {
+      stretch += c;
+    }
+  }
+  stretches.push_back(stretch);
+  return stretches;
+}
+
+// --view: every frame drawn shows, under the progress line, the row that line names,
+// which --trace-rows named as the player reached it, with the cells the loader stored
+// for it; the frames follow the trace, at most 25 a second, and on the way out the
+// view is cleared and the line left standing.
+TEST_F(IrvplayLiveRun, TheViewShowsTheRowBeingHeardWithTheLoadersCells) {
+  const modtest::ModuleBuilder busy = BusySong();
+  modtest::WriteFile("busy.mod", busy.Bytes());
+  ASSERT_TRUE(Load(busy, "busy.mod"));  // the cells as the loader stores them
+  const std::string trace = (dir_ / "rows.txt").string();
+  const auto began = std::chrono::steady_clock::now();
+  PtyRun run({Irvplay(), (modtest::TempFolder() / "busy.mod").string(), "--view", "--trace-rows",
+              "--seconds", "3"},
+             80, {"NO_COLOR=", "TERM=xterm"}, trace);
+  ASSERT_TRUE(run.started());
+  ASSERT_EQ(run.wait(), 0) << run.output();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+  std::vector<std::tuple<int, int, int>> traced;
+  std::istringstream rows(read_file(trace));
+  double at_s;
+  std::string word;
+  int order, pattern, row;
+  while (rows >> at_s >> word >> order >> pattern >> row) traced.emplace_back(order, pattern, row);
+  ASSERT_GT(traced.size(), 40u);
+
+  const std::string& out = run.output();
+  // A frame: the view's lines, then up to the progress line and the line itself.
+  const std::regex frame_end("\x1b\\[(\\d+)A\r([^\x1b]*)\x1b\\[K");
+  const std::regex status("order (\\d+)/2  pattern +(\\d+)  row +(\\d+)");
+  const std::regex current("\x1b\\[7m>(\\d\\d)\\|([^\x1b]*)\\|\x1b\\[0m");
+  size_t frames = 0, next_traced = 0, from = 0;
+  std::set<int> rows_shown;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), frame_end);
+       it != std::sregex_iterator(); ++it) {
+    const std::string view = out.substr(from, static_cast<size_t>(it->position()) - from);
+    from = static_cast<size_t>(it->position() + it->length());
+    ++frames;
+    SCOPED_TRACE(testing::PrintToString((*it)[2].str()));
+    EXPECT_EQ(std::count(view.begin(), view.end(), '\n'), std::stoi((*it)[1].str()));
+    std::smatch where, shown;
+    const std::string line = (*it)[2].str();
+    ASSERT_TRUE(std::regex_search(line, where, status));
+    ASSERT_TRUE(std::regex_search(view, shown, current)) << testing::PrintToString(view);
+    const int at_order = std::stoi(where[1]), at_pattern = std::stoi(where[2]),
+              at_row = std::stoi(where[3]);
+    EXPECT_EQ(std::stoi(shown[1]), at_row);
+    const auto traced_at = std::find(traced.begin() + static_cast<ptrdiff_t>(next_traced),
+                                     traced.end(), std::make_tuple(at_order, at_pattern, at_row));
+    ASSERT_NE(traced_at, traced.end()) << "not traced, or before the last frame's row";
+    next_traced = static_cast<size_t>(traced_at - traced.begin());
+    std::string cells;
+    for (int ch = 0; ch < player::kChannels; ++ch) {
+      if (ch > 0) cells += "|";
+      cells += irvplay::cell_text(player::state.Patterns[at_pattern][at_row * 4 + ch],
+                                  irvplay::CellDetail::kFull);
+    }
+    EXPECT_EQ(shown[2].str(), cells);
+    rows_shown.insert(at_order * 64 + at_row);
+  }
+  EXPECT_GT(rows_shown.size(), 20u);
+  EXPECT_LE(static_cast<double>(frames), 25 * seconds + 1) << seconds << " s";
+  // The meters moved: the busy channels' bars differ from frame to frame.
+  EXPECT_NE(out.find("|\x1b[32m#"), std::string::npos);
+  // The way out: the line once more, ended, and the view's lines cleared.
+  EXPECT_EQ(out.substr(out.size() - 8), "\x1b[K\r\n\x1b[J")
+      << testing::PrintToString(out.substr(out.size() - 100));
+}
+
+// v shows and hides the view; without colour where NO_COLOR or TERM=dumb says so, and
+// never a line wider than the terminal.
+TEST_F(IrvplayLiveRun, VShowsAndHidesTheViewWithinTheTerminalsConventions) {
+  modtest::WriteFile("busy.mod", BusySong().Bytes());
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    unsigned short columns;
+  } cases[] = {
+      {"NO_COLOR, 40 columns, v shows it", {}, {"NO_COLOR=1", "TERM=xterm"}, 40},
+      {"TERM=dumb, --view, v hides it", {"--view"}, {"NO_COLOR=", "TERM=dumb"}, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {Irvplay(), (modtest::TempFolder() / "busy.mod").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    PtyRun run(args, c.columns, c.env);
+    ASSERT_TRUE(run.started());
+    const std::string kMeters = "\r\n   |";
+    ASSERT_TRUE(run.read_until("row  2")) << run.output();
+    if (c.args.empty()) {
+      EXPECT_EQ(run.output().find(kMeters), std::string::npos);
+      run.type("v");
+    }
+    ASSERT_TRUE(run.read_until(kMeters)) << run.output();
+    run.type("v");
+    ASSERT_TRUE(run.read_until("\x1b[J")) << run.output();
+    const size_t hidden = run.output().find("\x1b[J");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.type("q");
+    EXPECT_EQ(run.wait(), 0) << run.output();
+    const std::string& out = run.output();
+    // Hidden: from there on only the line, ended once at the way out.
+    EXPECT_EQ(std::count(out.begin() + static_cast<ptrdiff_t>(hidden), out.end(), '\n'), 1)
+        << testing::PrintToString(out.substr(hidden));
+    EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*m")));
+    for (const std::string& stretch : ScreenStretches(out)) {
+      EXPECT_LT(stretch.size(), c.columns) << stretch;
+    }
+    EXPECT_EQ(run.local_flags() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
   }
 }
 

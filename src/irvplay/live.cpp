@@ -1,5 +1,6 @@
-// Playing modules through the speakers one after another: the progress line, and the keys
-// that pause, change the volume, move between orders or files, and quit.
+// Playing modules through the speakers one after another: the progress line and the
+// song's view, and the keys that pause, change the volume, move between orders or files,
+// show the view, and quit.
 #include "irvplay/live.h"
 
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "host/quoted_text.h"
@@ -18,9 +18,13 @@
 #include "host/speakers/sdl_audio.h"
 #include "host/stop_signals.h"
 #include "host/usage_error.h"
+#include "irvplay/level_meter.h"
 #include "irvplay/progress.h"
 #include "irvplay/song.h"
+#include "irvplay/song_view.h"
+#include "irvplay/status_screen.h"
 #include "irvplay/terminal.h"
+#include "sound/sound_state.h"
 
 namespace irvplay {
 
@@ -41,59 +45,6 @@ constexpr int kStepsBetweenLooks = 8;
 constexpr int kLastBlock_ms = 60;
 // The progress line shows the song's length when it ends within this time.
 constexpr int64_t kLongestMeasured_ns = 15 * 60 * pc::kNsPerSecond;
-constexpr const char* kClearToEndOfLine = "\x1b[K";
-
-// The progress line on standard error, written only when something on it changed.
-class ProgressOut {
- public:
-  ProgressOut(std::ostream& err, bool shown, Progress base)
-      : err_(err), shown_(shown), progress_(std::move(base)) {}
-
-  void show(const RowEvent* row, int64_t elapsed_ns) {
-    if (!shown_ || row == nullptr) return;
-    const int64_t elapsed_s = std::max<int64_t>(elapsed_ns, 0) / pc::kNsPerSecond;
-    const auto now = std::make_tuple(row->order, row->pattern, row->row, elapsed_s);
-    if (drawn_ && now == last_) return;
-    last_ = now;
-    progress_.order = row->order;
-    progress_.pattern = row->pattern;
-    progress_.row = row->row;
-    progress_.elapsed_ns = std::max<int64_t>(elapsed_ns, 0);
-    // One column short of the width, so the line never wraps.
-    const int columns = terminal_columns(STDERR_FILENO);
-    line_ = progress_line(progress_, columns > 1 ? columns - 1 : 0);
-    err_ << '\r' << line_ << kClearToEndOfLine << std::flush;
-    drawn_ = true;
-  }
-  // The terminal may have been written over: draw the line again at the next show.
-  void redraw() { drawn_ = false; }
-  // The volume (when it is to be shown) and --loop's pass (or "").
-  void set_states(std::optional<int> volume_pct, const std::string& pass) {
-    if (volume_pct == progress_.volume_pct && pass == progress_.pass) return;
-    progress_.volume_pct = volume_pct;
-    progress_.pass = pass;
-    drawn_ = false;
-  }
-  void set_paused(bool paused) {
-    progress_.paused = paused;
-    drawn_ = false;
-  }
-  // Leaves the last line standing, drawn once more (Ctrl+C throws away what the
-  // terminal had not shown yet).
-  void end() {
-    if (!shown_ || line_.empty()) return;
-    err_ << '\r' << line_ << kClearToEndOfLine << '\n' << std::flush;
-    shown_ = false;
-  }
-
- private:
-  std::ostream& err_;
-  bool shown_;
-  Progress progress_;
-  bool drawn_ = false;
-  std::string line_;
-  std::tuple<uint16_t, uint16_t, uint16_t, int64_t> last_{};
-};
 
 enum class End { kSong, kKey, kSignal, kNextFile, kPreviousFile };
 
@@ -110,6 +61,7 @@ class LivePlay {
   LivePlay(const Options& options, Song& song, host::SdlAudio& audio, std::ostream& out,
            std::ostream& err, bool show, std::optional<int64_t> total_ns)
       : options_(options),
+        wavetable_(options.device->player_kind == sound::kDeviceUltraSound),
         song_(song),
         audio_(audio),
         out_(out),
@@ -117,7 +69,8 @@ class LivePlay {
                   Progress{.name = host::escaped_text(song.name()),
                            .order_count = song.order_count(),
                            .total_ns = total_ns,
-                           .device = device_summary(options)}) {
+                           .device = device_summary(options)},
+                  options.view) {
     played_from_here();
   }
 
@@ -133,6 +86,9 @@ class LivePlay {
       if (options_.trace_rows) out_.flush();
       send_sound(!playing);
       heard_.add(song_.take_rows());
+      if (song_.started()) {
+        levels_.add(song_.sound_until_ns() - song_.first_tick_ns(), channel_volumes());
+      }
       if (audio_.underruns() > underruns_) {
         underruns_ = audio_.underruns();
         target_ms_ = std::min(target_ms_ + kQueueRaise_ms, kQueueMost_ms);
@@ -148,6 +104,7 @@ class LivePlay {
   }
 
   void end_progress() { progress_.end(); }
+  bool view_shown() const { return progress_.view_shown(); }
 
  private:
   // The sound made since the last step, from the first tick on. The device starts
@@ -210,7 +167,7 @@ class LivePlay {
             ? std::string()
             : std::to_string(heard_row != nullptr ? heard_row->pass : 1) + "/" +
                   (options_.loops == 0 ? std::string("inf") : std::to_string(options_.loops)));
-    progress_.show(heard_row, heard_ns);
+    progress_.show(heard_row, heard_ns, view_of(heard_row, heard_ns));
     // Every key counts: moves through the song add up from where the last one went,
     // and the song goes there once for them all.
     int order = heard_order;
@@ -239,6 +196,9 @@ class LivePlay {
         case Key::kPreviousFile:
           end_ = End::kPreviousFile;
           return false;
+        case Key::kView:
+          progress_.toggle_view();
+          break;
         case Key::kPause:
           paused_ = !paused_;
           underruns_ = audio_.underruns();  // the queue runs dry while paused
@@ -292,6 +252,20 @@ class LivePlay {
     return true;
   }
 
+  // What the view shows of the row heard: its pattern's cells as the loader stored
+  // them, and the channels' levels at the same moment.
+  ViewInput view_of(const RowEvent* heard_row, int64_t heard_ns) {
+    ViewInput view;
+    if (!progress_.view_shown() || heard_row == nullptr) return view;
+    view.cells = song_.pattern_cells(heard_row->pattern);
+    view.row = heard_row->row;
+    const ChannelVolumes volumes = levels_.at(heard_ns);
+    for (int ch = 0; ch < player::kChannels; ++ch) {
+      view.levels[ch] = meter_level(volumes[ch], wavetable_);
+    }
+    return view;
+  }
+
   // Plays on from the first row of `order` (held within the song): the song starts
   // again and plays silently up to there, so every channel and effect is as a play
   // from the start leaves it. False when the song cannot go there.
@@ -319,18 +293,24 @@ class LivePlay {
     mix_.drain(song_.sound_from_ns(), skipped);
     heard_ = HeardRows();
     heard_.add(song_.take_rows());
+    levels_ = HeardLevels();
+    if (song_.started()) {
+      levels_.add(song_.sound_from_ns() - song_.first_tick_ns(), channel_volumes());
+    }
     held_.clear();
     progress_.redraw();
   }
 
   const Options& options_;
+  bool wavetable_;  // the card takes the volumes (else the software mixer)
   Song& song_;
   host::SdlAudio& audio_;
   std::ostream& out_;
-  ProgressOut progress_;
+  StatusScreen progress_;
   KeyboardTerminal keys_;
   host::SpeakerMix mix_;
   HeardRows heard_;
+  HeardLevels levels_;
   std::vector<int16_t> stereo_;
   std::vector<int16_t> held_;
   bool started_ = false;
@@ -346,6 +326,7 @@ class LivePlay {
 struct Played {
   int status = 0;
   End end = End::kSong;
+  bool view = false;  // the view shown at the end, for the next file
 };
 
 Played play_one(const Options& options, std::ostream& out, std::ostream& err) {
@@ -379,8 +360,8 @@ Played play_one(const Options& options, std::ostream& out, std::ostream& err) {
   audio.close();  // at once after q or a signal; after the song, the queue is empty
   live.end_progress();
   out.flush();
-  if (end == End::kSignal) return {128 + host::stop_signal_number(), end};
-  return {0, end};
+  if (end == End::kSignal) return {128 + host::stop_signal_number(), end, live.view_shown()};
+  return {0, end, live.view_shown()};
 }
 
 // The files in turn; n and p move through them, q or Esc ends them all.
@@ -388,10 +369,13 @@ int play(const Options& options, std::ostream& out, std::ostream& err) {
   host::install_stop_signals();
   int status = 0;
   size_t index = 0;
+  bool view = options.view;  // v carries over to the next file
   while (index < options.files.size()) {
     Options one = options;
     one.file = options.files[index];
+    one.view = view;
     const Played played = play_one(one, out, err);
+    if (played.status == 0) view = played.view;
     if (played.end == End::kSignal) return played.status;
     if (played.status != 0 && status == 0) status = played.status;
     if (played.end == End::kKey) break;

@@ -17,10 +17,11 @@ host::Manual irvplay_manual() {
       "a row it has already played in the same order with the same pattern loops running.",
       "On a terminal one line shows the time in the song, the order, pattern and row as it "
       "plays, then \"paused\", the volume (for two seconds after a change, always when not "
-      "100 %), the pass of --loop, the file and the card with its rate. A module whose sample data "
-      "is cut short, as many old files are, is played from a "
-      "copy padded with silence, with a note of how many bytes were missing. Without an audio "
-      "device irvplay says so in one line and exits with status 1.",
+      "100 %), the pass of --loop, the file and the card with its rate; with --view (or v) the "
+      "rows of the playing pattern and the channels' levels are shown under it. A module whose "
+      "sample data is cut short, as many old files are, is played from a copy padded with "
+      "silence, with a note of how many bytes were missing. Without an audio device irvplay "
+      "says so in one line and exits with status 1.",
   };
   manual.sections = {
       {"options", {}, option_items()},
@@ -35,6 +36,7 @@ host::Manual irvplay_manual() {
            {"[, ]", "ten seconds back or on; past the song's end the song is over"},
            {"n, p", "the next or previous file"},
            {"+, -", "louder or softer"},
+           {"v", "show or hide the view of the song (see --view)"},
            {"q, Q, Esc", "stop at once (so does Ctrl+C)"},
        }},
       {"exit status",

@@ -225,6 +225,12 @@ std::vector<Entry> make_option_table() {
        "print each file's title, format, orders, patterns, length and sample table (name, "
        "length, loop, volume, finetune) instead of playing it",
        [](Options& o, std::string_view) { o.info = true; }},
+      {"--view", "",
+       "under the progress line, show the rows of the playing pattern around the one being "
+       "heard (note, sample and effect of each channel, as C-3 01 A0F) and a level meter per "
+       "channel; v shows and hides it while playing. Only on a terminal: with --wav, or "
+       "without the progress line, there is nothing to draw",
+       [](Options& o, std::string_view) { o.view = true; }},
       {"--trace-rows", "", "print 'SECONDS row ORDER PATTERN ROW' on standard output at every row",
        [](Options& o, std::string_view) { o.trace_rows = true; }},
       {"--version", "", "print the version and exit",

@@ -38,6 +38,7 @@ struct Options {
   bool force = false;    // --force: --wav may replace an existing file
   std::optional<double> seconds;
   bool trace_rows = false;
+  bool view = false;  // the song's view under the progress line
   bool help = false;
   bool version = false;
   bool info = false;    // describe the modules, do not play them

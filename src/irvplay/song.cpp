@@ -572,6 +572,11 @@ int Song::order_count() const {
   return player::state.SongLength;
 }
 
+const player::PatternCell* Song::pattern_cells(int pattern) const {
+  if (pattern < 0 || pattern >= player::kPatternSlots) return nullptr;
+  return player::state.Patterns[pattern];
+}
+
 Measured measure_length(Song& song, int64_t max_ns) {
   Measured measured;
   measured.status = song.start_at(0, nullptr, false);

@@ -68,6 +68,9 @@ class Song {
   std::vector<RowEvent> take_rows();
   // Entries in the order table.
   int order_count() const;
+  // The cells of a pattern as the loader stored them (64 rows of four), or null for a
+  // pattern the module does not have.
+  const player::PatternCell* pattern_cells(int pattern) const;
   // The module's file name, without its folder.
   std::string name() const { return path_.filename().string(); }
 

@@ -101,6 +101,10 @@ std::vector<Key> keys_in(std::string_view typed) {
       case ']':
         keys.push_back(Key::kForward);
         break;
+      case 'v':
+      case 'V':
+        keys.push_back(Key::kView);
+        break;
       default:
         break;
     }
@@ -189,6 +193,12 @@ int terminal_columns(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
+}
+
+int terminal_rows(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_row;
 }
 
 }  // namespace irvplay

@@ -18,13 +18,14 @@ enum class Key {
   kPreviousFile,
   kLouder,
   kSofter,
-  kBack,    // [: ten seconds back
-  kForward  // ]: ten seconds on
+  kBack,     // [: ten seconds back
+  kForward,  // ]: ten seconds on
+  kView      // v: the view of the song shown or hidden
 };
 
 // The keys in the bytes read from the terminal: q, Q or Esc on its own (not the start
 // of an arrow key's or function key's sequence) quit; Space pauses; Left and Right;
-// n and p; + (or =) and -; [ and ]. Other keys and sequences are skipped.
+// n and p; + (or =) and -; [ and ]; v. Other keys and sequences are skipped.
 std::vector<Key> keys_in(std::string_view typed);
 
 // True when the bytes hold a key that stops play.
@@ -57,5 +58,7 @@ class KeyboardTerminal {
 
 // The width of the terminal on file descriptor fd, or 0 when it is not known.
 int terminal_columns(int fd);
+// Its height in lines, or 0 when it is not known.
+int terminal_rows(int fd);
 
 }  // namespace irvplay
