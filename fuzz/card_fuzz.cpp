@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sound::GusPort = opened.port;
   player::MasterVolume = opened.masterVolume;
   player::UseSampleStore(sound::kGusSampleStore);
-  int64_t sum = 0;
   try {
     if (!player::LoadModule("fuzz.mod")) return 0;
     if (!sound::StartMusic(kRate_hz)) __builtin_trap();  // any rate starts the card
@@ -65,11 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pc::charge_ns(kStep_ns);
       for (const pc::StereoStream& stream : card->take_streams()) {
         if (stream.rate_hz <= 0 || stream.samples.size() % 2 != 0) __builtin_trap();
-        for (const int16_t sample : stream.samples) sum += sample;
       }
     }
   } catch (const pc::ProgramEnd&) {
     return 0;  // a file cut short: run-time error 100
   }
-  return sum == INT64_MIN ? 1 : 0;  // keeps the frames from being optimised away
+  return 0;
 }

@@ -8,7 +8,9 @@ namespace pc {
 
 namespace {
 
+// Bit 7 of the status ports; the other bits read as ones.
 constexpr uint8_t kStatusBit = 0x80;
+constexpr uint8_t kStatusIdle = 0x7F;
 // After each byte written the DSP is busy for this long (bit 7 of the write port).
 constexpr int64_t kDspWriteBusy_ns = 2'000;
 constexpr size_t kMaxAnswerBytes = 16;
@@ -76,7 +78,9 @@ void SbDsp::reset() {
 uint8_t SbDsp::read_port(uint16_t port) {
   const int offset = port - base_;
   // The write port's busy bit first: a program polls it before every byte it writes.
-  if (offset == kSbWrite) return now_ns() < busy_until_ns_ || reset_line_ ? 0xFF : 0x7F;
+  if (offset == kSbWrite) {
+    return now_ns() < busy_until_ns_ || reset_line_ ? kStatusIdle | kStatusBit : kStatusIdle;
+  }
   switch (offset) {
     case kSbReadData:
       collect_reset_answer();
@@ -87,7 +91,7 @@ uint8_t SbDsp::read_port(uint16_t port) {
       return last_read_;
     case kSbReadStatus:
       collect_reset_answer();
-      return answers_.empty() ? 0x7F : 0xFF;
+      return answers_.empty() ? kStatusIdle : kStatusIdle | kStatusBit;
     default:
       return 0xFF;
   }
