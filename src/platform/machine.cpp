@@ -148,7 +148,8 @@ void Machine::idle_poll(int64_t cost_ns) {
       charge_slow(next_event_ns_ - now_ns_);
     }
   }
-  charge_slow(cost_ns);
+  // While armed every charge takes the slow path (the next event is now), which disarms.
+  charge(cost_ns);
   idle_armed_ = true;
   idle_mark_ns_ = now_ns_;
   // Any other charge before the next poll comes by the slow path, which disarms.
