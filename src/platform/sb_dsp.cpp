@@ -160,7 +160,7 @@ inline void SbDsp::take_byte(uint8_t value) {
   if (arguments_needed_ == 0) execute(command_);
 }
 
-// Direct output, one command a sample, without the way through the command table.
+// Direct output, a command every sample, comes before the switch over the others.
 inline void SbDsp::execute(uint8_t command) {
   if (command == kCmdDirectDac) {
     dac_level_ = arguments_[0];
