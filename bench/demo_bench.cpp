@@ -45,6 +45,16 @@ class BenchHost : public pc::HostLink {
     pc::push_alt_code(219);
   }
 
+  // As the headless program does with nobody listening: the devices' event lists stay
+  // short.
+  void on_retrace(uint64_t index) override {
+    (void)index;
+    for (pc::AudioSource* source : pc::audio_sources()) {
+      if (!source->events.empty()) source->level = source->events.back().level;
+      source->events.clear();
+    }
+  }
+
   void on_trace(const std::string& line) override {
     const auto space = line.find(' ');
     if (line.compare(space + 1, 6, "scene ") != 0) return;

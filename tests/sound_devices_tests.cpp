@@ -77,11 +77,16 @@ TEST_F(SoundDevicesTest, DirectDacAndSpeakerMakeAudioEvents) {
   };
   const Step steps[] = {
       {{0x10, 0x40}, -1, false, 0x40},  // the speaker is off: not heard
-      {{0xD1}, 0x40, true, 0x40},      {{0x10, 0xC0}, 0xC0, true, 0xC0},
+      {{0xD1}, 0x40, true, 0x40},
+      {{0x10, 0xC0}, 0xC0, true, 0xC0},
       {{0x10, 0xC0}, -1, true, 0xC0},  // the same level again
       {{0x40, 0x10}, -1, true, 0xC0},  // time constant: its argument 0x10 is no command
-      {{0xD3}, 0x80, false, 0xC0},     {{0x10, 0x20}, -1, false, 0x20},
+      {{0xD3}, 0x80, false, 0xC0},
+      {{0x10, 0x20}, -1, false, 0x20},
       {{0xD1}, 0x20, true, 0x20},
+      {{0x14, 0x10, 0x10}, -1, true, 0x20},  // DMA output: its two length bytes are no commands
+      {{0xE4, 0x10}, -1, true, 0x20},        // the test byte: 0x10 is its argument
+      {{0x10, 0x60}, 0x60, true, 0x60},      // and direct output goes on after them
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(testing::Message() << "step " << (&step - steps));

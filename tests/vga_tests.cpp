@@ -382,6 +382,24 @@ TEST_F(VgaTest, PictureStampMovesOnEveryWriteThatCanChangeThePicture) {
   EXPECT_EQ(again.rgb, first.rgb);
 }
 
+// The window, the web page and a capture each keep the stamp of the picture they last
+// took: a change seen first by one of them is still a change to the others, and a
+// picture left alone keeps its stamp however often it is asked for.
+TEST_F(VgaTest, PictureStampShowsAChangeToEveryWatcherWhoeverAsksFirst) {
+  pc::bios_set_mode(0x13);
+  const pc::PictureStamp first_watcher = pc::picture_stamp();
+  const pc::PictureStamp second_watcher = pc::picture_stamp();
+  EXPECT_EQ(first_watcher, second_watcher);
+  pc::outp(pc::kDacData, 5);
+  pc::vram_write(100, 7);
+  const pc::PictureStamp first_again = pc::picture_stamp();
+  EXPECT_NE(first_again, first_watcher);
+  const pc::PictureStamp second_again = pc::picture_stamp();
+  EXPECT_NE(second_again, second_watcher);
+  EXPECT_EQ(second_again, first_again);
+  EXPECT_EQ(pc::picture_stamp(), first_again);
+}
+
 TEST_F(VgaTest, PictureStampFollowsTheBlinkingInTextModes) {
   pc::bios_set_mode(0x03);
   pc::text_vram_write(1, 0x8F);  // a blinking cell

@@ -21,14 +21,7 @@ class LevelOutput {
   void set(uint8_t level) {
     if (level == level_) return;
     level_ = level;
-    // A device driven sample by sample sets a level thousands of times a second: the
-    // common case, room in the list, stays free of the list's growth.
-    std::vector<AudioEvent>& events = source_.events;
-    if (events.size() < events.capacity()) [[likely]] {
-      events.push_back({now_ns(), level});
-    } else {
-      append_growing({now_ns(), level});
-    }
+    record({now_ns(), level});
   }
   uint8_t level() const { return level_; }
   AudioSource* source() { return &source_; }
@@ -36,7 +29,10 @@ class LevelOutput {
   static constexpr uint8_t kSilence = 0x80;
 
  private:
-  [[gnu::noinline]] void append_growing(AudioEvent event) { source_.events.push_back(event); }
+  // Out of line: a device driven sample by sample sets a level thousands of times a
+  // second, and the list's growth inlined into its port handlers would cost them every
+  // call.
+  [[gnu::noinline]] void record(AudioEvent event) { source_.events.push_back(event); }
 
   AudioSource source_;
   uint8_t level_ = kSilence;

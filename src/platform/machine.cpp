@@ -148,7 +148,8 @@ void Machine::idle_poll(int64_t cost_ns) {
       charge_slow(next_event_ns_ - now_ns_);
     }
   }
-  charge_slow(cost_ns);
+  // While armed every charge takes the slow path (the next event is now), which disarms.
+  charge(cost_ns);
   idle_armed_ = true;
   idle_mark_ns_ = now_ns_;
   // Any other charge before the next poll comes by the slow path, which disarms.
@@ -196,28 +197,33 @@ inline bool Machine::run_timer_edge(time_ns at) {
       pit_->next_event_ns() > at) {
     return false;
   }
+  // Held here: the devices' byte-wide stores could otherwise be taken to change them.
+  Pit& pit = *pit_;
+  Pic& pic = *pic_;
   // As the timer's advance: each period that has ended raises IRQ 0.
+  time_ns next_edge;
   do {
-    pic_->latch(kPitIrq);
-    pit_->end_period();
-  } while (pit_->next_event_ns() <= at);
+    pic.latch(kPitIrq);
+    pit.end_period();
+    next_edge = pit.next_event_ns();
+  } while (next_edge <= at);
   // The request goes straight to the CPU unless the line is masked or in service (IRQ
   // 0 outranks every other request).
-  if (((pic_->mask() | pic_->in_service()) & (1u << kPitIrq)) != 0) {
+  if (((pic.mask() | pic.in_service()) & (1u << kPitIrq)) != 0) {
     now_ns_ = at;
     recompute_next_event();
     return true;
   }
-  pic_->acknowledge(kPitIrq);
+  pic.acknowledge(kPitIrq);
   // Only the timer's edge and its request changed since the schedule was clean, and
   // the request is taken: with interrupts off the next event is the earlier of the
   // timer's next edge and the others'.
-  next_event_ns_ = std::min(other_event_ns_, pit_->next_event_ns());
+  next_event_ns_ = std::min(other_event_ns_, next_edge);
   run_handler(8 + kPitIrq, at);
-  if (schedule_dirty_ || (if_flag_ && pic_->deliverable() >= 0)) {
+  if (schedule_dirty_ || (if_flag_ && pic.deliverable() >= 0)) {
     recompute_next_event();
   } else {
-    next_event_ns_ = std::min(other_event_ns_, pit_->next_event_ns());
+    next_event_ns_ = std::min(other_event_ns_, pit.next_event_ns());
   }
   return true;
 }

@@ -1,6 +1,8 @@
 // The Sound Blaster DSP: its command set and the timing of its handshakes.
 #include "platform/sb_dsp.h"
 
+#include <array>
+
 #include "platform/device_table.h"
 #include "platform/machine.h"
 
@@ -28,7 +30,7 @@ constexpr uint8_t kCmdReadTest = 0xE8;
 constexpr uint8_t kVersionMajor = 2, kVersionMinor = 1;
 
 // Argument bytes of the commands the DSP knows; the others take none.
-int argument_count(uint8_t command) {
+constexpr int argument_count(uint8_t command) {
   switch (command) {
     case kCmdDirectDac:
     case 0x40:  // time constant
@@ -51,6 +53,14 @@ int argument_count(uint8_t command) {
       return 0;
   }
 }
+
+// The same as a table: a program playing samples sends a command byte every sample.
+constexpr std::array<uint8_t, 256> kArgumentCounts = [] {
+  std::array<uint8_t, 256> counts{};
+  for (int c = 0; c < 256; ++c)
+    counts[c] = static_cast<uint8_t>(argument_count(static_cast<uint8_t>(c)));
+  return counts;
+}();
 
 }  // namespace
 
@@ -76,12 +86,15 @@ void SbDsp::reset() {
 }
 
 uint8_t SbDsp::read_port(uint16_t port) {
-  const int offset = port - base_;
   // The write port's busy bit first: a program polls it before every byte it writes.
-  if (offset == kSbWrite) {
+  if (port - base_ == kSbWrite) {
     return now_ns() < busy_until_ns_ || reset_line_ ? kStatusIdle | kStatusBit : kStatusIdle;
   }
-  switch (offset) {
+  return read_answer_port(port);
+}
+
+uint8_t SbDsp::read_answer_port(uint16_t port) {
+  switch (port - base_) {
     case kSbReadData:
       collect_reset_answer();
       if (!answers_.empty()) {
@@ -98,22 +111,23 @@ uint8_t SbDsp::read_port(uint16_t port) {
 }
 
 void SbDsp::write_port(uint16_t port, uint8_t value) {
-  switch (port - base_) {
-    case kSbReset:
-      if ((value & 1) != 0) {
-        reset_line_ = true;
-      } else if (reset_line_) {
-        reset_line_ = false;
-        restart();
-      }
-      break;
-    case kSbWrite:
-      if (reset_line_) break;
-      busy_until_ns_ = now_ns() + kDspWriteBusy_ns;
-      take_byte(value);
-      break;
-    default:
-      break;
+  const int offset = port - base_;
+  // The write port first: a program playing samples writes it twice a sample.
+  if (offset == kSbWrite) {
+    if (reset_line_) return;
+    busy_until_ns_ = now_ns() + kDspWriteBusy_ns;
+    take_byte(value);
+  } else if (offset == kSbReset) {
+    write_reset(value);
+  }
+}
+
+void SbDsp::write_reset(uint8_t value) {
+  if ((value & 1) != 0) {
+    reset_line_ = true;
+  } else if (reset_line_) {
+    reset_line_ = false;
+    restart();
   }
 }
 
@@ -138,24 +152,30 @@ void SbDsp::answer(uint8_t value) {
 }
 
 // A byte is a command unless the command before still waits for arguments.
-void SbDsp::take_byte(uint8_t value) {
+inline void SbDsp::take_byte(uint8_t value) {
   if (arguments_needed_ > 0) {
     arguments_[argument_index_++] = value;
     if (--arguments_needed_ == 0) execute(command_);
     return;
   }
   command_ = value;
-  arguments_needed_ = argument_count(value);
+  arguments_needed_ = kArgumentCounts[value];
   argument_index_ = 0;
   if (arguments_needed_ == 0) execute(command_);
 }
 
-void SbDsp::execute(uint8_t command) {
+// Direct output, a command every sample, comes before the switch over the others.
+inline void SbDsp::execute(uint8_t command) {
+  if (command == kCmdDirectDac) {
+    dac_level_ = arguments_[0];
+    update_output();
+    return;
+  }
+  execute_other(command);
+}
+
+void SbDsp::execute_other(uint8_t command) {
   switch (command) {
-    case kCmdDirectDac:
-      dac_level_ = arguments_[0];
-      update_output();
-      break;
     case kCmdDirectAdc:
       answer(LevelOutput::kSilence);
       break;  // nothing at the input

@@ -35,11 +35,16 @@ class SbDsp final : public Device {
   uint8_t dac_level() const { return dac_level_; }
 
  private:
+  // Out of line, as is every command but direct output: the sample path, a poll of the
+  // write port's busy bit and a byte written to it, stays small.
+  [[gnu::noinline]] uint8_t read_answer_port(uint16_t port);
+  [[gnu::noinline]] void write_reset(uint8_t value);
   void restart();
   void collect_reset_answer();
   void answer(uint8_t value);
   void take_byte(uint8_t value);
   void execute(uint8_t command);
+  [[gnu::noinline]] void execute_other(uint8_t command);
   // With the speaker off the DAC is not heard.
   void update_output() { output_.set(speaker_on_ ? dac_level_ : LevelOutput::kSilence); }
 

@@ -13,6 +13,7 @@ namespace pc {
 namespace vga {
 
 State g_state;
+bool g_picture_changed = false;
 uint64_t g_picture_changes = 0;
 
 namespace {
@@ -211,6 +212,10 @@ bool in_retrace() {
 PictureStamp picture_stamp() {
   // The text modes' cursor blinks every 8 frames and their characters every 16.
   constexpr uint64_t kBlinkStepFrames = 8;
+  if (vga::g_picture_changed) {
+    vga::g_picture_changed = false;
+    ++vga::g_picture_changes;
+  }
   return {vga::g_picture_changes, vga::graphics_mode() ? 0 : frames_begun() / kBlinkStepFrames};
 }
 

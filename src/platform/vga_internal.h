@@ -97,11 +97,14 @@ inline State& state() {
   return g_state;
 }
 // Whatever changes what the card shows (a register, display memory, the DAC) calls
-// this; picture_stamp() counts the calls. Never reset, so that a stamp taken before a
-// machine reset differs from any after.
+// this; picture_stamp() counts the stamps taken after such calls. A flag rather than
+// the count itself: palette effects write the DAC thousands of times a frame, and a
+// plain store does not wait for the store before it. The count is never reset, so that
+// a stamp taken before a machine reset differs from any after.
+extern bool g_picture_changed;  // since the last stamp
 extern uint64_t g_picture_changes;
 inline void picture_changed() {
-  ++g_picture_changes;
+  g_picture_changed = true;
 }
 
 // ---- retrace timing (vga.cpp) ----
