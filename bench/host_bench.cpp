@@ -69,6 +69,23 @@ void BM_ScaleWholeFrameToWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleWholeFrameToWindow)->Unit(benchmark::kMicrosecond);
 
+// The same into window pixels that are not in the cache, as a window system's are
+// after it has read them: each frame goes to the next of several surfaces.
+void BM_ScaleWholeFrameToColdWindow(benchmark::State& state) {
+  const std::vector<uint8_t> rgb = test_picture();
+  std::vector<std::vector<uint32_t>> surfaces(16, std::vector<uint32_t>(960 * 720));
+  host::FrameScaler scaler;
+  size_t next = 0;
+  for (auto _ : state) {
+    std::vector<uint32_t>& surface = surfaces[next++ % surfaces.size()];
+    scaler.scale_into(rgb.data(), kWidth, kHeight, 960, 720,
+                      reinterpret_cast<uint8_t*>(surface.data()), 960 * 4,
+                      host::PixelLayout::kXrgb8888);
+    benchmark::DoNotOptimize(surface.data());
+  }
+}
+BENCHMARK(BM_ScaleWholeFrameToColdWindow)->Unit(benchmark::kMicrosecond);
+
 // The same window when only a scroller's band of 16 rows changed.
 void BM_ScaleChangedBandToWindow(benchmark::State& state) {
   const std::vector<uint8_t> rgb = test_picture();

@@ -45,17 +45,22 @@ void render_graphics(Frame& out) {
   uint32_t row_address = vga::start_address();
   const int stride = vga::row_stride();
   uint8_t* p = out.rgb.data();
-  uint8_t* const last = p + out.rgb.size() - 3;
+  const int groups = out.width / 4;
   for (int y = 0; y < out.height; ++y) {
     // Four pixels per address: byte `address` of planes 0..3, side by side in memory.
-    for (int x = 0; x < out.width / 4; ++x) {
+    // The frame's last group is left for after the loop.
+    const int whole = y + 1 < out.height ? groups : groups - 1;
+    for (int x = 0; x < whole; ++x, p += 12) {
       const uint8_t* four = &s.memory[4 * ((row_address + static_cast<uint32_t>(x)) & wrap)];
+      std::memcpy(p, colours[four[0]].data(), 4);
+      std::memcpy(p + 3, colours[four[1]].data(), 4);
+      std::memcpy(p + 6, colours[four[2]].data(), 4);
+      std::memcpy(p + 9, colours[four[3]].data(), 4);
+    }
+    if (whole < groups) {
+      const uint8_t* four = &s.memory[4 * ((row_address + static_cast<uint32_t>(whole)) & wrap)];
       for (int plane = 0; plane < 4; ++plane, p += 3) {
-        if (p != last) {
-          std::memcpy(p, colours[four[plane]].data(), 4);
-        } else {
-          std::memcpy(p, colours[four[plane]].data(), 3);
-        }
+        std::memcpy(p, colours[four[plane]].data(), 3);
       }
     }
     row_address += static_cast<uint32_t>(stride);

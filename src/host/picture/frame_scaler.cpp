@@ -2,7 +2,12 @@
 #include "host/picture/frame_scaler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace host {
 
@@ -86,6 +91,28 @@ void replicate_row(const uint32_t* in, uint32_t* out, size_t n, int factor) {
   }
 }
 
+// Copies a finished row into a window's pixels. The window system reads them, not this
+// program: where the row is aligned they are streamed past the cache, which spares
+// reading each line of the destination before it is written.
+void put_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t bytes) {
+#if defined(__SSE2__)
+  if ((reinterpret_cast<uintptr_t>(dst) & 15) == 0 && bytes % 16 == 0) {
+    for (size_t i = 0; i < bytes; i += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    }
+    return;
+  }
+#endif
+  std::memcpy(dst, src, bytes);
+}
+
+void end_streaming() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
 }  // namespace
 
 void FrameScaler::scale(const uint8_t* rgb, int in_w, int in_h, int out_w, int out_h,
@@ -163,12 +190,16 @@ RowSpan FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int
     span.end = y + 1;
     uint8_t* row = dst + static_cast<size_t>(y) * pitch;
     if (y > 0 && t == y_taps_[static_cast<size_t>(y) - 1]) {
-      std::memcpy(row, row - pitch, row_bytes);
+      if (words) {
+        put_row(row, reinterpret_cast<const uint8_t*>(line_.data()), row_bytes);
+      } else {
+        std::memcpy(row, row - pitch, row_bytes);
+      }
       continue;
     }
     const uint32_t* a = &rows_[static_cast<size_t>(t.i0) * stored];
     const uint32_t* b = &rows_[static_cast<size_t>(t.i1) * stored];
-    uint32_t* line = words ? reinterpret_cast<uint32_t*>(row) : line_.data();
+    uint32_t* line = line_.data();
     if (replicate) {
       if (t.w1 != 0) {
         source_.resize(stored);
@@ -183,8 +214,13 @@ RowSpan FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int
       blend_bytes(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b),
                   reinterpret_cast<uint8_t*>(line), width * 4, t.w1);
     }
-    if (!words) unpack_row(line, row, width);
+    if (words) {
+      put_row(row, reinterpret_cast<const uint8_t*>(line), row_bytes);
+    } else {
+      unpack_row(line, row, width);
+    }
   }
+  if (words) end_streaming();
   return span.empty() ? RowSpan{} : span;
 }
 
