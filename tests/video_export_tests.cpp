@@ -68,8 +68,9 @@ TEST(FrameScaler, OddFactorsBlendOnlyAtPixelEdges) {
 }
 
 TEST(VideoExport, ArgumentsFollowTheFileExtension) {
-  const auto args_of = [](const std::string& path) {
-    const std::vector<std::string> args = host::ffmpeg_arguments(path, 1440, 1080, 48000);
+  const auto args_of = [](const std::string& path, bool to_stream = false) {
+    const std::vector<std::string> args =
+        host::ffmpeg_arguments(path, 1440, 1080, 48000, to_stream);
     std::string joined;
     for (const std::string& a : args) joined += a + " ";
     return joined;
@@ -91,13 +92,7 @@ TEST(VideoExport, ArgumentsFollowTheFileExtension) {
   EXPECT_EQ(host::ffmpeg_arguments("out.mp4", 1440, 1080, 48000).back(), "out.mp4");
   // A stream is descriptor 4 with its container named: fragments for an MP4, Matroska
   // with the MP4's codecs for a name that says nothing.
-  const auto stream_args = [](const std::string& path) {
-    std::string joined;
-    for (const std::string& a : host::ffmpeg_arguments(path, 1440, 1080, 48000, true)) {
-      joined += a + " ";
-    }
-    return joined;
-  };
+  const auto stream_args = [&](const std::string& path) { return args_of(path, true); };
   EXPECT_NE(stream_args("f.mp4").find("frag_keyframe"), std::string::npos);
   EXPECT_EQ(stream_args("f.mp4").find("faststart"), std::string::npos);
   EXPECT_NE(stream_args("f.mp4").find("-f mp4 pipe:4"), std::string::npos);
