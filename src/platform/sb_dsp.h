@@ -51,7 +51,8 @@ class SbDsp final : public Device {
   uint16_t base_;
   bool reset_line_ = false;
   time_ns answer_due_ns_ = kNever;
-  time_ns busy_until_ns_ = 0;
+  time_ns busy_until_ns_ = 0;  // the write port reads busy until then (kNever: in reset)
+  time_ns busy_before_reset_ns_ = 0;
   std::deque<uint8_t> answers_;
   uint8_t last_read_ = 0;
   uint8_t command_ = 0;
