@@ -230,12 +230,11 @@ void Machine::disarm_idle() {
   next_event_ns_ = armed_next_event_ns_;
 }
 
-// The CPU takes the interrupt at virtual time `at`: flags saved and IF cleared, the
-// handler, IRET. (The clock is set once for the time of the edge and the entry both,
-// where no event falls inside the entry.)
-inline void Machine::run_handler(uint8_t vector, time_ns at) {
+// The CPU takes the interrupt at virtual time `at`: flags saved (`if_before`, what IF
+// was) and IF cleared, the handler, IRET. (The clock is set once for the time of the
+// edge and the entry both, where no event falls inside the entry.)
+inline void Machine::run_handler(uint8_t vector, time_ns at, bool if_before) {
   InterruptHandler handler = vectors_[vector];
-  const bool saved_if = if_flag_;
   if_flag_ = false;
   ++interrupt_depth_;
   if (at + costs::kInterruptEntry_ns < next_event_ns_) {
@@ -247,7 +246,34 @@ inline void Machine::run_handler(uint8_t vector, time_ns at) {
   if (handler) handler();
   charge(costs::kInterruptReturn_ns);
   --interrupt_depth_;
-  if_flag_ = saved_if;  // IRET restores the flags
+  if_flag_ = if_before;  // IRET restores the flags
+}
+
+// The timer's periods that ended by `at`, each latching a request on IRQ 0. Returns
+// whether the request goes straight to the CPU, taken by the controller; if not (the
+// line is masked or in service) the schedule is computed again from `at`.
+inline bool Machine::take_timer_edges(time_ns at) {
+  // Held here: the devices' byte-wide stores could otherwise be taken to change them.
+  Pit& pit = *pit_;
+  Pic& pic = *pic_;
+  time_ns next_edge;
+  do {
+    pic.latch(kPitIrq);
+    pit.end_period();
+    next_edge = pit.next_event_ns();
+  } while (next_edge <= at);
+  // IRQ 0 outranks every other request.
+  if (((pic.mask() | pic.in_service()) & (1u << kPitIrq)) != 0) {
+    now_ns_ = at;
+    recompute_next_event();
+    return false;
+  }
+  pic.acknowledge(kPitIrq);
+  // Only the timer's edge and its request changed since the schedule was clean, and
+  // the request is taken: with interrupts off the next event is the earlier of the
+  // timer's next edge and the others'.
+  next_event_ns_ = std::min(other_event_ns_, next_edge);
+  return true;
 }
 
 // The timer's interrupts, back to back at the sample rate, are nearly all of the
@@ -259,38 +285,20 @@ inline void Machine::run_handler(uint8_t vector, time_ns at) {
 // lie after it. Anything that changes the schedule (a device, the host, the mask, IF)
 // marks it dirty and the next charge looks again. Returns false, having done nothing,
 // where anything else is due. (charge_slow calls it with the schedule clean.)
+//
+// Nothing but the machine itself is held across the handler, so the path saves few
+// registers.
 inline bool Machine::run_timer_edge(time_ns at) {
   if (!timer_and_pic_ || !if_flag_ || other_event_ns_ <= at || pit_->next_event_ns() > at) {
     return false;
   }
-  // Held here: the devices' byte-wide stores could otherwise be taken to change them.
-  Pit& pit = *pit_;
-  Pic& pic = *pic_;
-  // As the timer's advance: each period that has ended raises IRQ 0.
-  time_ns next_edge;
-  do {
-    pic.latch(kPitIrq);
-    pit.end_period();
-    next_edge = pit.next_event_ns();
-  } while (next_edge <= at);
-  // The request goes straight to the CPU unless the line is masked or in service (IRQ
-  // 0 outranks every other request).
-  if (((pic.mask() | pic.in_service()) & (1u << kPitIrq)) != 0) {
-    now_ns_ = at;
-    recompute_next_event();
-    return true;
-  }
-  pic.acknowledge(kPitIrq);
-  // Only the timer's edge and its request changed since the schedule was clean, and
-  // the request is taken: with interrupts off the next event is the earlier of the
-  // timer's next edge and the others'.
-  next_event_ns_ = std::min(other_event_ns_, next_edge);
-  run_handler(8 + kPitIrq, at);
+  if (!take_timer_edges(at)) return true;
+  run_handler(8 + kPitIrq, at, true);
   // Interrupts are on again after the return, as they were before the edge.
-  if (schedule_dirty_ || pic.deliverable() >= 0) {
+  if (schedule_dirty_ || pic_->deliverable() >= 0) {
     recompute_next_event();
   } else {
-    next_event_ns_ = std::min(other_event_ns_, pit.next_event_ns());
+    next_event_ns_ = std::min(other_event_ns_, pit_->next_event_ns());
   }
   return true;
 }
@@ -337,7 +345,7 @@ void Machine::dispatch_interrupt(uint8_t vector) {
   if_flag_ = false;
   recompute_next_event();  // with interrupts off, so the handler's charges run straight
   if_flag_ = saved_if;
-  run_handler(vector, now_ns_);
+  run_handler(vector, now_ns_, saved_if);
   if (if_flag_ && pic_ && pic_->deliverable() >= 0) reschedule();
 }
 

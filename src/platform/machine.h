@@ -167,10 +167,11 @@ class Machine {
   void charge_slow(int64_t ns);
   void out_slow(uint16_t port, uint8_t value);
   void disarm_idle();
+  bool take_timer_edges(time_ns at);
   bool run_timer_edge(time_ns at);
   void run_due_events();
   void dispatch_interrupt(uint8_t vector);
-  void run_handler(uint8_t vector, time_ns at);
+  void run_handler(uint8_t vector, time_ns at, bool if_before);
   void recompute_next_event();
 
   time_ns now_ns_ = 0;

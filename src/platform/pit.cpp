@@ -25,6 +25,7 @@ Pit::ExactTime Pit::ExactTime::of_ticks(int64_t ticks) {
 }
 
 void Pit::schedule() {
+  steady_ = running_ && pending_ == 0 && (mode_ == 2 || mode_ == 3);
   if (!running_) {
     next_irq_ns_ = kNever;
     return;
@@ -129,6 +130,7 @@ void Pit::take_count_byte(uint8_t value) {
   } else {
     // A new count without a mode byte takes effect when the current period ends.
     pending_ = count;
+    steady_ = false;
   }
 }
 

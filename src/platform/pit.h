@@ -36,7 +36,7 @@ class Pit final : public Device {
   // mode, counting stops). The request on IRQ 0 that the end makes is the caller's.
   void end_period() {
     start_tick_ += period_;
-    if (pending_ != 0 || (mode_ != 2 && mode_ != 3)) [[unlikely]] {
+    if (!steady_) [[unlikely]] {
       end_changed_period();
       return;
     }
@@ -77,7 +77,8 @@ class Pit final : public Device {
   };
 
   // Schedules the end of the current period from its start (next_irq_ns_ is
-  // time_of_tick(start_tick_ + period_)), or none when counting has stopped.
+  // time_of_tick(start_tick_ + period_)), or none when counting has stopped. Called
+  // after every change of mode, count or counting.
   void schedule();
   // end_period where the period changes length or counting stops.
   void end_changed_period();
@@ -97,6 +98,9 @@ class Pit final : public Device {
   int64_t start_tick_ = 0;  // clock tick at which the current period began
   bool running_ = true;
   time_ns next_irq_ns_ = kNever;
+  // Counting in a periodic mode with no new count waiting: each period as long as the
+  // one before.
+  bool steady_ = false;
   ExactTime next_edge_;      // the end of the current period, exactly
   ExactTime period_length_;  // period_ ticks as a time
 };
