@@ -88,7 +88,7 @@ void SbDsp::reset() {
 
 uint8_t SbDsp::read_port(uint16_t port) {
   // The write port's busy bit first: a program polls it before every byte it writes.
-  if (port - base_ == kSbWrite) {
+  if (port == write_port_) {
     return now_ns() < busy_until_ns_ ? kStatusIdle | kStatusBit : kStatusIdle;
   }
   return read_answer_port(port);
@@ -112,13 +112,12 @@ uint8_t SbDsp::read_answer_port(uint16_t port) {
 }
 
 void SbDsp::write_port(uint16_t port, uint8_t value) {
-  const int offset = port - base_;
   // The write port first: a program playing samples writes it twice a sample.
-  if (offset == kSbWrite) {
+  if (port == write_port_) {
     if (reset_line_) return;
     busy_until_ns_ = now_ns() + kDspWriteBusy_ns;
     take_byte(value);
-  } else if (offset == kSbReset) {
+  } else if (port - base_ == kSbReset) {
     write_reset(value);
   }
 }
