@@ -85,6 +85,11 @@ class Machine::PortTap final : public Device {
   Device* target_;
 };
 
+// Before its first reset the machine has no devices: every port is the open bus.
+Machine::Machine() : open_bus_(std::make_unique<OpenBus>()) {
+  ports_.fill(open_bus_.get());
+}
+
 void Machine::reset(const MachineConfig& config) {
   if (const std::optional<PortClash> clash = find_port_clash(config)) {
     throw PortConflict(clash->text);
@@ -106,7 +111,6 @@ void Machine::reset(const MachineConfig& config, DeviceList devices) {
   vectors_.fill(nullptr);
   port_log_.clear();
 
-  if (!open_bus_) open_bus_ = std::make_unique<OpenBus>();
   port_taps_.clear();
   ports_.fill(open_bus_.get());
   timed_devices_.clear();

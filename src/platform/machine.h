@@ -81,6 +81,8 @@ class HostLink {
 
 class Machine {
  public:
+  Machine();
+
   // ---- virtual clock ----
   time_ns now() const { return now_ns_; }
   // Lets `ns` of virtual time pass, running every event that falls inside it.
