@@ -239,4 +239,62 @@ TEST_F(MachineDevicesTest, DeviceAnswersItsRangesHasItsEventsAndIsHeard) {
   EXPECT_EQ(pc::inp(kProbeBase + 0x100), 0xFF);
 }
 
+// Logging can be switched on and off at any time; the devices answer the same either
+// way, and a port no device answers is logged as what it reads.
+uint8_t probe_answer(uint16_t port) {
+  return static_cast<uint8_t>(port ^ 0x5A);
+}
+
+TEST_F(MachineDevicesTest, PortLogHoldsExactlyTheAccessesMadeWhileItIsOn) {
+  pc::DeviceList devices;
+  devices.push_back(std::make_unique<pc::Pic>());
+  devices.push_back(std::make_unique<ProbeCard>());
+  pc::machine().reset({}, std::move(devices));
+  constexpr uint16_t kNobody = 0x378;
+  std::vector<pc::PortAccess>& log = pc::machine().port_log();
+
+  pc::outp(kProbeBase, 0x11);  // before logging: not logged
+  pc::machine().set_port_logging(true);
+  pc::machine().set_port_logging(true);  // twice is once
+  pc::outp(kProbeBase + 1, 0x22);
+  const pc::time_ns read_at = pc::now_ns() + pc::costs::kPortAccess_ns;
+  EXPECT_EQ(pc::inp(kProbeBase + 2), probe_answer(kProbeBase + 2));
+  EXPECT_EQ(pc::inp(kNobody), 0xFF);
+  pc::outp(kNobody, 0x33);
+  pc::machine().set_port_logging(false);
+  EXPECT_EQ(pc::inp(kProbeBase + 3), probe_answer(kProbeBase + 3));  // not logged
+  pc::machine().set_port_logging(true);
+  pc::outp(pc::kPicData, 0x00);
+
+  const struct {
+    uint16_t port;
+    uint8_t value;
+    bool write;
+  } expected[] = {
+      {kProbeBase + 1, 0x22, true}, {kProbeBase + 2, probe_answer(kProbeBase + 2), false},
+      {kNobody, 0xFF, false},       {kNobody, 0x33, true},
+      {pc::kPicData, 0x00, true},
+  };
+  ASSERT_EQ(log.size(), std::size(expected));
+  for (size_t i = 0; i < log.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "access " << i);
+    EXPECT_EQ(log[i].port, expected[i].port);
+    EXPECT_EQ(log[i].value, expected[i].value);
+    EXPECT_EQ(log[i].write, expected[i].write);
+  }
+  EXPECT_EQ(log[1].t, read_at);
+  EXPECT_EQ(machine_device<pc::Pic>().mask(), 0x00);  // the logged write reached the device
+
+  // A machine configured to log starts logging at once, with the devices answering.
+  pc::MachineConfig logging;
+  logging.port_log = true;
+  pc::machine().reset(logging);
+  const size_t at_boot = log.size();  // what the power-on itself wrote
+  EXPECT_EQ(pc::inp(pc::kPicData), machine_device<pc::Pic>().mask());
+  ASSERT_EQ(log.size(), at_boot + 1);
+  EXPECT_EQ(log.back().port, pc::kPicData);
+  EXPECT_FALSE(log.back().write);
+  pc::machine().set_port_logging(false);
+}
+
 }  // namespace

@@ -56,6 +56,38 @@ TEST_F(PitTest, CountWithoutModeByteTakesEffectAtEndOfPeriod) {
   EXPECT_NEAR(static_cast<double>(gap), 79 * 1e9 / pc::kPitClock_hz, 1.0);
 }
 
+// The ends of periods are added up one after another; over a long run each must still
+// fall on the first nanosecond at or after its clock tick, also across a new count.
+TEST_F(PitTest, PeriodEndsStayExactOverManyPeriods) {
+  constexpr int kPeriods = 200'000;
+  const struct {
+    uint16_t first, second;
+  } cases[] = {{79, 80}, {80, 79}, {3, 65535}, {0, 1193}};  // 0 counts 65536
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "counts " << c.first << ", " << c.second);
+    pc::Pit& pit = machine_device<pc::Pit>();
+    pc::outp(pc::kPitCommand, 0x34);  // channel 0, low/high, mode 2
+    pc::outp(pc::kPitChannel0, static_cast<uint8_t>(c.first));
+    pc::outp(pc::kPitChannel0, static_cast<uint8_t>(c.first >> 8));
+    const int64_t start = pc::Pit::ticks_at(pc::now_ns()) + 1;
+    const int64_t first = c.first == 0 ? 65536 : c.first;
+    for (int k = 1; k <= kPeriods; ++k) {
+      ASSERT_EQ(pit.next_event_ns(), pc::Pit::time_of_tick(start + k * first)) << k;
+      pit.end_period();
+    }
+    // A count without a mode byte: the period now running keeps its length.
+    pc::outp(pc::kPitChannel0, static_cast<uint8_t>(c.second));
+    pc::outp(pc::kPitChannel0, static_cast<uint8_t>(c.second >> 8));
+    const int64_t switched = start + (kPeriods + 1) * first;
+    ASSERT_EQ(pit.next_event_ns(), pc::Pit::time_of_tick(switched));
+    pit.end_period();
+    for (int k = 1; k <= kPeriods; ++k) {
+      ASSERT_EQ(pit.next_event_ns(), pc::Pit::time_of_tick(switched + int64_t{k} * c.second)) << k;
+      pit.end_period();
+    }
+  }
+}
+
 TEST_F(PitTest, ModeByteThenCountStartsAtOnce) {
   pc::outp(pc::kPitCommand, 0x34);  // channel 0, low/high, mode 2
   pc::outp(pc::kPitChannel0, 0x9C);

@@ -65,6 +65,22 @@ TEST_F(SoundDevicesTest, WritePortIsBusyBrieflyAfterEachByte) {
   EXPECT_EQ(pc::inp(kWrite) & 0x80, 0);
 }
 
+TEST_F(SoundDevicesTest, WritePortIsBusyWhileTheResetLineIsHighAndTakesNoByte) {
+  pc::outp(kWrite, 0xD1);  // speaker on
+  pc::outp(kReset, 1);
+  pc::outp(kReset, 1);  // held high: still in reset
+  pc::charge_ns(1'000'000);
+  EXPECT_NE(pc::inp(kWrite) & 0x80, 0);
+  pc::outp(kWrite, 0xD3);  // ignored
+  pc::outp(kReset, 0);
+  EXPECT_EQ(pc::inp(kWrite) & 0x80, 0);
+  // The byte written in reset did not count: the next command takes its argument.
+  pc::outp(kWrite, 0x10);
+  pc::charge_ns(5'000);
+  pc::outp(kWrite, 0x40);
+  EXPECT_EQ(machine_device<pc::SbDsp>().dac_level(), 0x40);
+}
+
 TEST_F(SoundDevicesTest, DirectDacAndSpeakerMakeAudioEvents) {
   pc::AudioSource* sb = source("sb");
   ASSERT_NE(sb, nullptr);

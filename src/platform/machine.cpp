@@ -48,7 +48,47 @@ void check_ports(const DeviceList& devices) {
   }
 }
 
+// What a port that no device answers reads: all bits high. Writes go nowhere.
+class OpenBus final : public Device {
+ public:
+  void reset() override {}
+  std::string_view title() const override { return "open bus"; }
+  std::vector<PortRange> ports() const override { return {}; }
+  uint8_t read_port(uint16_t) override { return 0xFF; }
+  void write_port(uint16_t, uint8_t) override {}
+};
+
 }  // namespace
+
+// Stands between the bus and one device while accesses are logged: a write is logged
+// before the device takes it, a read once the device has answered.
+class Machine::PortTap final : public Device {
+ public:
+  PortTap(Machine& machine, Device* target) : machine_(machine), target_(target) {}
+  Device* target() const { return target_; }
+
+  void reset() override {}
+  std::string_view title() const override { return target_->title(); }
+  std::vector<PortRange> ports() const override { return target_->ports(); }
+  uint8_t read_port(uint16_t port) override {
+    const uint8_t value = target_->read_port(port);
+    machine_.log_port(port, value, false);
+    return value;
+  }
+  void write_port(uint16_t port, uint8_t value) override {
+    machine_.log_port(port, value, true);
+    target_->write_port(port, value);
+  }
+
+ private:
+  Machine& machine_;
+  Device* target_;
+};
+
+// Before its first reset the machine has no devices: every port is the open bus.
+Machine::Machine() : open_bus_(std::make_unique<OpenBus>()) {
+  ports_.fill(open_bus_.get());
+}
 
 void Machine::reset(const MachineConfig& config) {
   if (const std::optional<PortClash> clash = find_port_clash(config)) {
@@ -70,9 +110,9 @@ void Machine::reset(const MachineConfig& config, DeviceList devices) {
   interrupt_depth_ = 0;
   vectors_.fill(nullptr);
   port_log_.clear();
-  log_ports_ = config.port_log;
 
-  ports_.fill(nullptr);
+  port_taps_.clear();
+  ports_.fill(open_bus_.get());
   timed_devices_.clear();
   devices_ = std::move(devices);
   for (const auto& d : devices_) {
@@ -80,8 +120,11 @@ void Machine::reset(const MachineConfig& config, DeviceList devices) {
     for (const PortRange range : d->ports()) map_ports(range, d.get());
     if (d->timed()) timed_devices_.push_back(d.get());
   }
+  log_ports_ = false;
+  set_port_logging(config.port_log);
   pic_ = device<Pic>();
   pit_ = device<Pit>();
+  timer_and_pic_ = pic_ != nullptr && pit_ != nullptr;
 
   reset_bios_timer();
   reset_bios_video();
@@ -105,6 +148,35 @@ void Machine::log_port(uint16_t port, uint8_t value, bool write) {
   port_log_.push_back({now_ns_, port, value, write});
 }
 
+void Machine::set_port_logging(bool on) {
+  if (on == log_ports_) return;
+  log_ports_ = on;
+  if (on) {
+    tap_ports();
+  } else {
+    untap_ports();
+  }
+}
+
+void Machine::tap_ports() {
+  for (Device*& reached : ports_) {
+    Device* tap = nullptr;
+    for (const auto& t : port_taps_) {
+      if (static_cast<PortTap*>(t.get())->target() == reached) tap = t.get();
+    }
+    if (tap == nullptr) {
+      port_taps_.push_back(std::make_unique<PortTap>(*this, reached));
+      tap = port_taps_.back().get();
+    }
+    reached = tap;
+  }
+}
+
+void Machine::untap_ports() {
+  for (Device*& reached : ports_) reached = static_cast<PortTap*>(reached)->target();
+  port_taps_.clear();
+}
+
 void Machine::skip_to_next_event() {
   if (idle_armed_) disarm_idle();
   if (schedule_dirty_) recompute_next_event();
@@ -113,8 +185,7 @@ void Machine::skip_to_next_event() {
 
 void Machine::out_slow(uint16_t port, uint8_t value) {
   charge(kPortAccessCost_ns);
-  if (log_ports_) log_port(port, value, true);
-  if (Device* d = ports_[port]) d->write_port(port, value);
+  ports_[port]->write_port(port, value);
 }
 
 void Machine::sti() {
@@ -163,12 +234,11 @@ void Machine::disarm_idle() {
   next_event_ns_ = armed_next_event_ns_;
 }
 
-// The CPU takes the interrupt at virtual time `at`: flags saved and IF cleared, the
-// handler, IRET. (The clock is set once for the time of the edge and the entry both,
-// where no event falls inside the entry.)
-inline void Machine::run_handler(uint8_t vector, time_ns at) {
+// The CPU takes the interrupt at virtual time `at`: flags saved (`if_before`, what IF
+// was) and IF cleared, the handler, IRET. (The clock is set once for the time of the
+// edge and the entry both, where no event falls inside the entry.)
+inline void Machine::run_handler(uint8_t vector, time_ns at, bool if_before) {
   InterruptHandler handler = vectors_[vector];
-  const bool saved_if = if_flag_;
   if_flag_ = false;
   ++interrupt_depth_;
   if (at + costs::kInterruptEntry_ns < next_event_ns_) {
@@ -180,7 +250,34 @@ inline void Machine::run_handler(uint8_t vector, time_ns at) {
   if (handler) handler();
   charge(costs::kInterruptReturn_ns);
   --interrupt_depth_;
-  if_flag_ = saved_if;  // IRET restores the flags
+  if_flag_ = if_before;  // IRET restores the flags
+}
+
+// The timer's periods that ended by `at`, each latching a request on IRQ 0. Returns
+// whether the request goes straight to the CPU, taken by the controller; if not (the
+// line is masked or in service) the schedule is computed again from `at`.
+inline bool Machine::take_timer_edges(time_ns at) {
+  // Held here: the devices' byte-wide stores could otherwise be taken to change them.
+  Pit& pit = *pit_;
+  Pic& pic = *pic_;
+  time_ns next_edge;
+  do {
+    pic.latch(kPitIrq);
+    pit.end_period();
+    next_edge = pit.next_event_ns();
+  } while (next_edge <= at);
+  // IRQ 0 outranks every other request.
+  if (((pic.mask() | pic.in_service()) & (1u << kPitIrq)) != 0) {
+    now_ns_ = at;
+    recompute_next_event();
+    return false;
+  }
+  pic.acknowledge(kPitIrq);
+  // Only the timer's edge and its request changed since the schedule was clean, and
+  // the request is taken: with interrupts off the next event is the earlier of the
+  // timer's next edge and the others'.
+  next_event_ns_ = std::min(other_event_ns_, next_edge);
+  return true;
 }
 
 // The timer's interrupts, back to back at the sample rate, are nearly all of the
@@ -191,39 +288,21 @@ inline void Machine::run_handler(uint8_t vector, time_ns at) {
 // again: the timer's next edge is read from the timer, every other event is known to
 // lie after it. Anything that changes the schedule (a device, the host, the mask, IF)
 // marks it dirty and the next charge looks again. Returns false, having done nothing,
-// where anything else is due.
+// where anything else is due. (charge_slow calls it with the schedule clean.)
+//
+// Nothing but the machine itself is held across the handler, so the path saves few
+// registers.
 inline bool Machine::run_timer_edge(time_ns at) {
-  if (schedule_dirty_ || pit_ == nullptr || pic_ == nullptr || !if_flag_ || other_event_ns_ <= at ||
-      pit_->next_event_ns() > at) {
+  if (!timer_and_pic_ || !if_flag_ || other_event_ns_ <= at || pit_->next_event_ns() > at) {
     return false;
   }
-  // Held here: the devices' byte-wide stores could otherwise be taken to change them.
-  Pit& pit = *pit_;
-  Pic& pic = *pic_;
-  // As the timer's advance: each period that has ended raises IRQ 0.
-  time_ns next_edge;
-  do {
-    pic.latch(kPitIrq);
-    pit.end_period();
-    next_edge = pit.next_event_ns();
-  } while (next_edge <= at);
-  // The request goes straight to the CPU unless the line is masked or in service (IRQ
-  // 0 outranks every other request).
-  if (((pic.mask() | pic.in_service()) & (1u << kPitIrq)) != 0) {
-    now_ns_ = at;
-    recompute_next_event();
-    return true;
-  }
-  pic.acknowledge(kPitIrq);
-  // Only the timer's edge and its request changed since the schedule was clean, and
-  // the request is taken: with interrupts off the next event is the earlier of the
-  // timer's next edge and the others'.
-  next_event_ns_ = std::min(other_event_ns_, next_edge);
-  run_handler(8 + kPitIrq, at);
-  if (schedule_dirty_ || (if_flag_ && pic.deliverable() >= 0)) {
+  if (!take_timer_edges(at)) return true;
+  run_handler(8 + kPitIrq, at, true);
+  // Interrupts are on again after the return, as they were before the edge.
+  if (schedule_dirty_ || pic_->deliverable() >= 0) {
     recompute_next_event();
   } else {
-    next_event_ns_ = std::min(other_event_ns_, pit.next_event_ns());
+    next_event_ns_ = std::min(other_event_ns_, pit_->next_event_ns());
   }
   return true;
 }
@@ -270,7 +349,7 @@ void Machine::dispatch_interrupt(uint8_t vector) {
   if_flag_ = false;
   recompute_next_event();  // with interrupts off, so the handler's charges run straight
   if_flag_ = saved_if;
-  run_handler(vector, now_ns_);
+  run_handler(vector, now_ns_, saved_if);
   if (if_flag_ && pic_ && pic_->deliverable() >= 0) reschedule();
 }
 

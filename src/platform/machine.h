@@ -81,6 +81,8 @@ class HostLink {
 
 class Machine {
  public:
+  Machine();
+
   // ---- virtual clock ----
   time_ns now() const { return now_ns_; }
   // Lets `ns` of virtual time pass, running every event that falls inside it.
@@ -99,23 +101,21 @@ class Machine {
   void skip_to_next_event();
 
   // ---- I/O bus ----
+  // Every port reaches a device (see ports_), so an access is the charge and one call.
   uint8_t in(uint16_t port) {
     charge(kPortAccessCost_ns);
-    Device* d = ports_[port];
-    const uint8_t value = d ? d->read_port(port) : 0xFF;
-    if (log_ports_) log_port(port, value, false);
-    return value;
+    return ports_[port]->read_port(port);
   }
   void out(uint16_t port, uint8_t value) {
-    if (now_ns_ + kPortAccessCost_ns >= next_event_ns_ || log_ports_) {
-      out_slow(port, value);  // an event falls due first, or the access is logged
+    if (now_ns_ + kPortAccessCost_ns >= next_event_ns_) {
+      out_slow(port, value);  // an event falls due first
       return;
     }
     now_ns_ += kPortAccessCost_ns;
-    if (Device* d = ports_[port]) d->write_port(port, value);
+    ports_[port]->write_port(port, value);
   }
   std::vector<PortAccess>& port_log() { return port_log_; }
-  void set_port_logging(bool on) { log_ports_ = on; }
+  void set_port_logging(bool on);
 
   // ---- interrupts ----
   InterruptHandler vector(uint8_t n) const { return vectors_[n]; }
@@ -161,16 +161,19 @@ class Machine {
   static constexpr int64_t kPortAccessCost_ns = 1000;  // costs::kPortAccess_ns
 
  private:
-  // Out of line: the port accesses inlined everywhere stay small.
+  class PortTap;
   void log_port(uint16_t port, uint8_t value, bool write);
   void map_ports(PortRange range, Device* device);
+  void tap_ports();
+  void untap_ports();
   void charge_slow(int64_t ns);
   void out_slow(uint16_t port, uint8_t value);
   void disarm_idle();
+  bool take_timer_edges(time_ns at);
   bool run_timer_edge(time_ns at);
   void run_due_events();
   void dispatch_interrupt(uint8_t vector);
-  void run_handler(uint8_t vector, time_ns at);
+  void run_handler(uint8_t vector, time_ns at, bool if_before);
   void recompute_next_event();
 
   time_ns now_ns_ = 0;
@@ -186,11 +189,16 @@ class Machine {
   bool if_flag_ = true;
   int interrupt_depth_ = 0;
   std::array<InterruptHandler, 256> vectors_{};
+  // What each port reaches: the device that answers it, the open bus where none does,
+  // and while accesses are logged a tap that records each one on its way there.
   std::array<Device*, 65536> ports_{};
+  std::unique_ptr<Device> open_bus_;
+  std::vector<std::unique_ptr<Device>> port_taps_;  // one per device reached, while logging
   DeviceList devices_;
   std::vector<Device*> timed_devices_;  // the devices with events of their own
   Pic* pic_ = nullptr;                  // the interrupt controller among them
   Pit* pit_ = nullptr;                  // the timer among them
+  bool timer_and_pic_ = false;          // the machine has both
   std::vector<PortAccess> port_log_;
   bool log_ports_ = false;
   HostLink* host_ = nullptr;

@@ -27,6 +27,11 @@ uint8_t Pic::read_port(uint16_t port) {
 }
 
 void Pic::write_port(uint16_t port, uint8_t value) {
+  // The non-specific end of interrupt first: every interrupt handler ends with one.
+  if (value == kPicEoi && port == kPicCommand) {
+    end_highest_in_service();
+    return;
+  }
   if (port == kPicData) {
     imr_ = value;
     machine().reschedule();
@@ -37,15 +42,18 @@ void Pic::write_port(uint16_t port, uint8_t value) {
     return;
   }
   if ((value & 0x18) == 0x00) {    // OCW2: end of interrupt
-    if ((value & 0xE0) == 0x20) {  // non-specific: highest priority (lowest bit) in service
+    if ((value & 0xE0) == 0x20) {  // non-specific, with other bits 0..2 than kPicEoi
       isr_ = static_cast<uint8_t>(isr_ & (isr_ - 1u));
     } else if ((value & 0xE0) == 0x60) {  // specific EOI
       isr_ = static_cast<uint8_t>(isr_ & ~(1u << (value & 7)));
     }
-    // Only a request that waited behind the one just ended can come now.
-    if (irr_ & static_cast<uint8_t>(~imr_)) machine().reschedule();
+    request_after_end();
   }
   // ICW1..ICW4 initialisation is not modelled: the BIOS set-up is fixed.
+}
+
+void Pic::machine_reschedule() {
+  machine().reschedule();
 }
 
 void Pic::raise(uint8_t irq) {

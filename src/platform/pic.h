@@ -44,6 +44,17 @@ class Pic final : public Device {
   uint8_t requests() const { return irr_; }
 
  private:
+  // Non-specific end of interrupt: the highest priority (lowest bit) in service ends.
+  void end_highest_in_service() {
+    isr_ = static_cast<uint8_t>(isr_ & (isr_ - 1u));
+    request_after_end();
+  }
+  // Only a request that waited behind the one just ended can come now.
+  void request_after_end() {
+    if (irr_ & static_cast<uint8_t>(~imr_)) machine_reschedule();
+  }
+  static void machine_reschedule();
+
   uint8_t imr_ = 0;
   uint8_t isr_ = 0;
   uint8_t irr_ = 0;

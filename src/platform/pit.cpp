@@ -19,6 +19,31 @@ time_ns Pit::time_of_far_tick(int64_t tick) {
   return static_cast<time_ns>((num + kPitClock_hz - 1) / kPitClock_hz);
 }
 
+Pit::ExactTime Pit::ExactTime::of_ticks(int64_t ticks) {
+  const i128 num = static_cast<i128>(ticks) * kNsPerSecond;
+  return {static_cast<time_ns>(num / kPitClock_hz), static_cast<int64_t>(num % kPitClock_hz)};
+}
+
+void Pit::schedule() {
+  steady_ = running_ && pending_ == 0 && (mode_ == 2 || mode_ == 3);
+  if (!running_) {
+    next_irq_ns_ = kNever;
+    return;
+  }
+  next_edge_ = ExactTime::of_ticks(start_tick_ + period_);
+  period_length_ = ExactTime::of_ticks(period_);
+  next_irq_ns_ = next_edge_.ceiling();
+}
+
+void Pit::end_changed_period() {
+  if (pending_ != 0) {
+    period_ = pending_;
+    pending_ = 0;
+  }
+  if (mode_ != 2 && mode_ != 3) running_ = false;  // one-shot modes
+  schedule();
+}
+
 std::string_view Pit::title() const {
   return kPitDevice.title;
 }
@@ -105,6 +130,7 @@ void Pit::take_count_byte(uint8_t value) {
   } else {
     // A new count without a mode byte takes effect when the current period ends.
     pending_ = count;
+    steady_ = false;
   }
 }
 

@@ -36,12 +36,12 @@ class Pit final : public Device {
   // mode, counting stops). The request on IRQ 0 that the end makes is the caller's.
   void end_period() {
     start_tick_ += period_;
-    if (pending_ != 0) {
-      period_ = pending_;
-      pending_ = 0;
+    if (!steady_) [[unlikely]] {
+      end_changed_period();
+      return;
     }
-    if (mode_ != 2 && mode_ != 3) running_ = false;  // one-shot modes
-    schedule();
+    next_edge_ += period_length_;
+    next_irq_ns_ = next_edge_.ceiling();
   }
 
   static int64_t ticks_at(time_ns t);  // clock ticks elapsed at virtual time t
@@ -57,7 +57,31 @@ class Pit final : public Device {
   static constexpr int64_t kSafeTicks = INT64_MAX / kNsPerSecond;  // about 2.5 hours of ticks
   static time_ns time_of_far_tick(int64_t tick);
 
-  void schedule() { next_irq_ns_ = running_ ? time_of_tick(start_tick_ + period_) : kNever; }
+  // A virtual time in exact fractions of a nanosecond: whole + part / kPitClock_hz. The
+  // ends of periods, a whole number of clock ticks apart, are added up in these without
+  // a division.
+  struct ExactTime {
+    time_ns whole = 0;
+    int64_t part = 0;  // 0 .. kPitClock_hz - 1
+    static ExactTime of_ticks(int64_t ticks);
+    time_ns ceiling() const { return whole + (part != 0 ? 1 : 0); }
+    ExactTime& operator+=(const ExactTime& other) {
+      whole += other.whole;
+      part += other.part;
+      if (part >= kPitClock_hz) {
+        part -= kPitClock_hz;
+        ++whole;
+      }
+      return *this;
+    }
+  };
+
+  // Schedules the end of the current period from its start (next_irq_ns_ is
+  // time_of_tick(start_tick_ + period_)), or none when counting has stopped. Called
+  // after every change of mode, count or counting.
+  void schedule();
+  // end_period where the period changes length or counting stops.
+  void end_changed_period();
   void start_counting(uint32_t period);
   void take_count_byte(uint8_t value);
 
@@ -74,6 +98,11 @@ class Pit final : public Device {
   int64_t start_tick_ = 0;  // clock tick at which the current period began
   bool running_ = true;
   time_ns next_irq_ns_ = kNever;
+  // Counting in a periodic mode with no new count waiting: each period as long as the
+  // one before.
+  bool steady_ = false;
+  ExactTime next_edge_;      // the end of the current period, exactly
+  ExactTime period_length_;  // period_ ticks as a time
 };
 
 }  // namespace pc

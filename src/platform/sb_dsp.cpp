@@ -76,6 +76,7 @@ void SbDsp::reset() {
   reset_line_ = false;
   answer_due_ns_ = kNever;
   busy_until_ns_ = 0;
+  busy_before_reset_ns_ = 0;
   answers_.clear();
   last_read_ = 0;
   arguments_needed_ = 0;
@@ -87,8 +88,8 @@ void SbDsp::reset() {
 
 uint8_t SbDsp::read_port(uint16_t port) {
   // The write port's busy bit first: a program polls it before every byte it writes.
-  if (port - base_ == kSbWrite) {
-    return now_ns() < busy_until_ns_ || reset_line_ ? kStatusIdle | kStatusBit : kStatusIdle;
+  if (port == write_port_) {
+    return now_ns() < busy_until_ns_ ? kStatusIdle | kStatusBit : kStatusIdle;
   }
   return read_answer_port(port);
 }
@@ -111,22 +112,27 @@ uint8_t SbDsp::read_answer_port(uint16_t port) {
 }
 
 void SbDsp::write_port(uint16_t port, uint8_t value) {
-  const int offset = port - base_;
   // The write port first: a program playing samples writes it twice a sample.
-  if (offset == kSbWrite) {
+  if (port == write_port_) {
     if (reset_line_) return;
     busy_until_ns_ = now_ns() + kDspWriteBusy_ns;
     take_byte(value);
-  } else if (offset == kSbReset) {
+  } else if (port - base_ == kSbReset) {
     write_reset(value);
   }
 }
 
+// While the reset line is high the write port reads busy; once it is low again, as
+// busy as it was before.
 void SbDsp::write_reset(uint8_t value) {
   if ((value & 1) != 0) {
+    if (reset_line_) return;
     reset_line_ = true;
+    busy_before_reset_ns_ = busy_until_ns_;
+    busy_until_ns_ = kNever;
   } else if (reset_line_) {
     reset_line_ = false;
+    busy_until_ns_ = busy_before_reset_ns_;
     restart();
   }
 }

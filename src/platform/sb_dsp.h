@@ -22,7 +22,8 @@ inline constexpr int64_t kDspResetDelay_ns = 20'000;
 
 class SbDsp final : public Device {
  public:
-  explicit SbDsp(uint16_t base_port) : base_(base_port) {}
+  explicit SbDsp(uint16_t base_port)
+      : base_(base_port), write_port_(static_cast<uint16_t>(base_port + kSbWrite)) {}
 
   void reset() override;
   std::string_view title() const override;
@@ -49,9 +50,11 @@ class SbDsp final : public Device {
   void update_output() { output_.set(speaker_on_ ? dac_level_ : LevelOutput::kSilence); }
 
   uint16_t base_;
+  uint16_t write_port_;  // base_ + kSbWrite, the port of the sample path
   bool reset_line_ = false;
   time_ns answer_due_ns_ = kNever;
-  time_ns busy_until_ns_ = 0;
+  time_ns busy_until_ns_ = 0;  // the write port reads busy until then (kNever: in reset)
+  time_ns busy_before_reset_ns_ = 0;
   std::deque<uint8_t> answers_;
   uint8_t last_read_ = 0;
   uint8_t command_ = 0;

@@ -47,12 +47,15 @@ struct SampleInfo {
 
 struct ChannelState {
   const int8_t* sampleData;  // never null: silence when no sample plays
-  uint16_t pos;              // 16.16 play position
-  uint16_t posFrac;
-  uint16_t stepInt;  // 16.16 advance per output sample
-  uint16_t stepFrac;
+  // Each 16.16 pair holds its fraction first, so that the mixer, which works on the
+  // pair as one 32-bit number, reads and writes it in one access.
+  uint16_t posFrac;  // 16.16 play position
+  uint16_t pos;
+  uint16_t stepFrac;  // 16.16 advance per output sample
+  uint16_t stepInt;
   uint16_t endPos;
-  uint16_t mixVolume;  // low byte used by the mixer as a signed factor
+  uint16_t dataLength;  // bytes in sampleData: the mixer reads silence from here on
+  uint16_t mixVolume;   // low byte used by the mixer as a signed factor
   uint8_t active;
   int16_t volume;
   int16_t period;
@@ -65,7 +68,6 @@ struct ChannelState {
   uint16_t vibratoSpeed, vibratoDepth, tremoloSpeed, tremoloDepth;
   uint16_t loopRow;
   int16_t loopCount;
-  uint16_t dataLength;  // bytes in sampleData: the mixer reads silence from here on
 };
 
 // Two parallel arrays indexed by period: the 16.16 step per output sample.

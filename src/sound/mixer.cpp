@@ -20,12 +20,16 @@ namespace {
 template <int ch>
 inline void MixChannel(uint16_t& sum) {
   player::ChannelState& c = player::state.Channels[ch];
-  const int8_t value = c.pos < c.dataLength ? c.sampleData[c.pos] : 0;
+  // The pairs as 16.16 numbers, each put together from its two halves (which lie side
+  // by side, so this is one load each).
+  const uint32_t position = (static_cast<uint32_t>(c.pos) << 16) | c.posFrac;
+  const uint32_t step = (static_cast<uint32_t>(c.stepInt) << 16) | c.stepFrac;
+  const uint16_t index = static_cast<uint16_t>(position >> 16);
+  const int8_t value = index < c.dataLength ? c.sampleData[index] : 0;
   sum = static_cast<uint16_t>(sum + value * static_cast<int8_t>(c.mixVolume & 0xFF));
-  const uint32_t position = ((static_cast<uint32_t>(c.pos) << 16) | c.posFrac) +
-                            ((static_cast<uint32_t>(c.stepInt) << 16) | c.stepFrac);
-  c.pos = static_cast<uint16_t>(position >> 16);
-  c.posFrac = static_cast<uint16_t>(position);
+  const uint32_t advanced = position + step;
+  c.posFrac = static_cast<uint16_t>(advanced);
+  c.pos = static_cast<uint16_t>(advanced >> 16);
   if (c.pos >= c.endPos) [[unlikely]]
     SampleEnd(ch);
 }
