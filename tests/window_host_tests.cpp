@@ -567,7 +567,9 @@ TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
     }
   }
   ASSERT_GT(silence, first_sound) << "the sound never stopped";
-  silence -= silence % 2;
+  // The run may begin with a frame's right sample, when the left one reaches zero a
+  // frame later: that frame is the fade's last, and the silence begins after it.
+  silence += silence % 2;
   // The sound reaches the silence without a step, which a cut would leave (at the
   // sound's level then) and a click is: at most 1/240 of full scale (the last step
   // of a 5 ms fade, or a sound that ended at silence by itself). A machine too busy
