@@ -28,6 +28,28 @@ void ResetPlayer() {
   UseSampleStore(kHeapSampleStore);
 }
 
+namespace {
+
+// The sequencer's counters and the song's place, paired with where a snapshot keeps
+// them: one list for taking and for restoring. `move(kept, live)` copies one way.
+template <typename Snapshot, typename Move>
+void EachCounter(Snapshot& snapshot, Move move) {
+  move(snapshot.rowOffset, state.RowOffset);
+  move(snapshot.tick, state.Tick);
+  move(snapshot.savedSpeed, state.SavedSpeed);
+  move(snapshot.speedRestorePending, state.SpeedRestorePending);
+  move(snapshot.tickCountdown, state.TickCountdown);
+  move(snapshot.samplesPerTick, state.SamplesPerTick);
+  move(snapshot.currentCell, state.CurrentCell);
+  move(snapshot.songPattern, SongPattern);
+  move(snapshot.songPosition, SongPosition);
+  move(snapshot.songRow, SongRow);
+  move(snapshot.speed, Speed);
+  move(snapshot.masterVolume, MasterVolume);
+}
+
+}  // namespace
+
 PlaybackSnapshot TakePlaybackSnapshot() {
   PlaybackSnapshot snapshot{};
   for (int ch = 0; ch < kChannels; ++ch) {
@@ -41,18 +63,7 @@ PlaybackSnapshot TakePlaybackSnapshot() {
       }
     }
   }
-  snapshot.rowOffset = state.RowOffset;
-  snapshot.tick = state.Tick;
-  snapshot.savedSpeed = state.SavedSpeed;
-  snapshot.speedRestorePending = state.SpeedRestorePending;
-  snapshot.tickCountdown = state.TickCountdown;
-  snapshot.samplesPerTick = state.SamplesPerTick;
-  snapshot.currentCell = state.CurrentCell;
-  snapshot.songPattern = SongPattern;
-  snapshot.songPosition = SongPosition;
-  snapshot.songRow = SongRow;
-  snapshot.speed = Speed;
-  snapshot.masterVolume = MasterVolume;
+  EachCounter(snapshot, [](auto& kept, const auto& live) { kept = live; });
   return snapshot;
 }
 
@@ -63,18 +74,7 @@ void RestorePlaybackSnapshot(const PlaybackSnapshot& snapshot) {
     const int sample = snapshot.channelSample[ch];
     c.sampleData = sample < 0 ? kSilence : state.Samples[sample].sampleData;
   }
-  state.RowOffset = snapshot.rowOffset;
-  state.Tick = snapshot.tick;
-  state.SavedSpeed = snapshot.savedSpeed;
-  state.SpeedRestorePending = snapshot.speedRestorePending;
-  state.TickCountdown = snapshot.tickCountdown;
-  state.SamplesPerTick = snapshot.samplesPerTick;
-  state.CurrentCell = snapshot.currentCell;
-  SongPattern = snapshot.songPattern;
-  SongPosition = snapshot.songPosition;
-  SongRow = snapshot.songRow;
-  Speed = snapshot.speed;
-  MasterVolume = snapshot.masterVolume;
+  EachCounter(snapshot, [](const auto& kept, auto& live) { live = kept; });
 }
 
 }  // namespace player

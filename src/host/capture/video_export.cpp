@@ -157,14 +157,11 @@ std::string VideoExport::open(const std::string& path, int audio_rate_hz, int wi
   path_ = path;
   // ffmpeg writes a temporary file beside a file target; a stream target is opened here
   // (a FIFO waits for its reader) and handed to ffmpeg as a descriptor.
-  if (std::string refused = output_.prepare("video", path, replace); !refused.empty()) {
+  const bool to_stream = output_target(path).kind == OutputKind::kStream;
+  if (std::string refused = to_stream ? output_.open("video", path, replace)
+                                      : output_.prepare("video", path, replace);
+      !refused.empty()) {
     return refused;
-  }
-  const bool to_stream = output_.in_place();
-  if (to_stream) {
-    if (std::string refused = output_.open("video", path, replace); !refused.empty()) {
-      return refused;
-    }
   }
   // Above the descriptors the child's other dup2s write to, so none of them replaces it.
   const UniqueFd stream(to_stream ? ::fcntl(::fileno(output_.file()), F_DUPFD_CLOEXEC, 10) : -1);
