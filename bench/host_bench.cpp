@@ -14,6 +14,7 @@
 #include "host/capture/frame_files.h"
 #include "host/capture/frame_stream.h"
 #include "host/capture/png_writer.h"
+#include "host/picture/frame_diff.h"
 #include "host/picture/frame_scaler.h"
 #include "host/picture/yuv_frame.h"
 #include "platform/bios_video.h"
@@ -86,23 +87,82 @@ void BM_ScaleWholeFrameToColdWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleWholeFrameToColdWindow)->Unit(benchmark::kMicrosecond);
 
-// The same window when only a scroller's band of 16 rows changed.
-void BM_ScaleChangedBandToWindow(benchmark::State& state) {
+// The same window when only some blocks changed: `changed` starts with none marked,
+// and update_window redraws what it marks in a window already showing the picture.
+host::ChangeMap no_changes() {
+  host::ChangeMap changed;
+  changed.width = kWidth;
+  changed.block_px = host::change_block_px(kWidth);
+  changed.rows.assign(kHeight, 0);
+  return changed;
+}
+
+void update_window(benchmark::State& state, const host::ChangeMap& changed) {
   const std::vector<uint8_t> rgb = test_picture();
   std::vector<uint32_t> surface(960 * 720);
   host::FrameScaler scaler;
   auto* dst = reinterpret_cast<uint8_t*>(surface.data());
   scaler.scale_into(rgb.data(), kWidth, kHeight, 960, 720, dst, 960 * 4,
                     host::PixelLayout::kXrgb8888);
-  std::vector<uint8_t> changed(kHeight, 0);
-  for (int y = 150; y < 166; ++y) changed[static_cast<size_t>(y)] = 1;
   for (auto _ : state) {
-    const host::RowSpan span = scaler.update_into(rgb.data(), kWidth, kHeight, 960, 720, dst,
-                                                  960 * 4, host::PixelLayout::kXrgb8888, changed);
-    benchmark::DoNotOptimize(span);
+    const host::Rect drawn = scaler.update_into(rgb.data(), kWidth, kHeight, 960, 720, dst, 960 * 4,
+                                                host::PixelLayout::kXrgb8888, changed);
+    benchmark::DoNotOptimize(drawn);
   }
 }
+
+// A scroller's band of 16 rows.
+void BM_ScaleChangedBandToWindow(benchmark::State& state) {
+  host::ChangeMap changed = no_changes();
+  for (int y = 150; y < 166; ++y) changed.rows[static_cast<size_t>(y)] = ~uint64_t{0} >> 24;
+  update_window(state, changed);
+}
 BENCHMARK(BM_ScaleChangedBandToWindow)->Unit(benchmark::kMicrosecond);
+
+// 100 stars that moved.
+void BM_ScaleMovedStarsToWindow(benchmark::State& state) {
+  host::ChangeMap changed = no_changes();
+  for (int i = 0; i < 100; ++i) {
+    const int x = (i * 97) % kWidth;
+    changed.rows[static_cast<size_t>((i * 41) % kHeight)] |= uint64_t{1} << (x / changed.block_px);
+  }
+  update_window(state, changed);
+}
+BENCHMARK(BM_ScaleMovedStarsToWindow)->Unit(benchmark::kMicrosecond);
+
+// The window's whole path for one frame of a starfield: 100 stars move (each old
+// place cleared, the new one lit), then the picture is rendered, compared with the
+// last one shown, and its changed blocks scaled into the window.
+void BM_WindowFrameOfMovingStars(benchmark::State& state) {
+  pc::machine().reset({});
+  pc::bios_set_mode(0x13);
+  pc::Frame frame;
+  pc::render_frame(frame);
+  std::vector<uint8_t> shown = frame.rgb;
+  std::vector<uint32_t> surface(960 * 720);
+  auto* dst = reinterpret_cast<uint8_t*>(surface.data());
+  host::FrameScaler scaler;
+  scaler.scale_into(frame.rgb.data(), kWidth, kHeight, 960, 720, dst, 960 * 4,
+                    host::PixelLayout::kXrgb8888);
+  host::ChangeMap changed;
+  uint32_t step = 0;
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < 100; ++i) {
+      const auto place = [i](uint32_t s) {
+        return static_cast<uint16_t>((i * 641 + s * 3) % 64000);
+      };
+      pc::vram_write(place(step), 0);
+      pc::vram_write(place(step + 1), 15);
+    }
+    ++step;
+    pc::render_frame(frame);
+    host::take_changed_blocks(shown, frame.rgb, frame.width, changed);
+    const host::Rect drawn = scaler.update_into(frame.rgb.data(), kWidth, kHeight, 960, 720, dst,
+                                                960 * 4, host::PixelLayout::kXrgb8888, changed);
+    benchmark::DoNotOptimize(drawn);
+  }
+}
+BENCHMARK(BM_WindowFrameOfMovingStars)->Unit(benchmark::kMicrosecond);
 
 // A video frame at 1440x1080.
 void BM_ScaleWholeFrameForVideo(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include "host/picture/frame_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -91,26 +92,40 @@ void replicate_row(const uint32_t* in, uint32_t* out, size_t n, int factor) {
   }
 }
 
-// Copies a finished row into a window's pixels. The window system reads them, not this
-// program: where the row is aligned they are streamed past the cache, which spares
-// reading each line of the destination before it is written.
+// Copies a finished run of a row into a window's pixels. The window system reads them,
+// not this program: from an aligned start they are streamed past the cache, which
+// spares reading each line of the destination before it is written.
 void put_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t bytes) {
+  size_t done = 0;
 #if defined(__SSE2__)
-  if ((reinterpret_cast<uintptr_t>(dst) & 15) == 0 && bytes % 16 == 0) {
-    for (size_t i = 0; i < bytes; i += 16) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+  if ((reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
+    for (; done + 16 <= bytes; done += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + done),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done)));
     }
-    return;
   }
 #endif
-  std::memcpy(dst, src, bytes);
+  std::memcpy(dst + done, src + done, bytes - done);
 }
 
 void end_streaming() {
 #if defined(__SSE2__)
   _mm_sfence();
 #endif
+}
+
+// Calls f(first, end) for each run of marked blocks in `mask` (blocks of block_px
+// pixels, the row being `width` pixels), as source pixels widened to multiples of 4.
+template <typename F>
+void for_each_run(uint64_t mask, int block_px, int width, F&& f) {
+  while (mask != 0) {
+    const int first_block = std::countr_zero(mask);
+    const int end_block = first_block + std::countr_one(mask >> first_block);
+    mask = end_block >= 64 ? 0 : mask & (~uint64_t{0} << end_block);
+    const int first = first_block * block_px / 4 * 4;
+    const int end = std::min(width, (end_block * block_px + 3) / 4 * 4);
+    if (first < end) f(first, end);
+  }
 }
 
 }  // namespace
@@ -127,17 +142,16 @@ void FrameScaler::scale_into(const uint8_t* rgb, int in_w, int in_h, int out_w, 
   draw(rgb, in_w, in_h, out_w, out_h, dst, pitch, layout, nullptr);
 }
 
-RowSpan FrameScaler::update_into(const uint8_t* rgb, int in_w, int in_h, int out_w, int out_h,
-                                 uint8_t* dst, size_t pitch, PixelLayout layout,
-                                 const std::vector<uint8_t>& changed) {
+Rect FrameScaler::update_into(const uint8_t* rgb, int in_w, int in_h, int out_w, int out_h,
+                              uint8_t* dst, size_t pitch, PixelLayout layout,
+                              const ChangeMap& changed) {
   const bool same = in_w == in_w_ && in_h == in_h_ && out_w == out_w_ && out_h == out_h_ &&
-                    layout == layout_ && changed.size() == static_cast<size_t>(in_h);
-  return draw(rgb, in_w, in_h, out_w, out_h, dst, pitch, layout, same ? changed.data() : nullptr);
+                    layout == layout_ && changed.width == in_w &&
+                    changed.rows.size() == static_cast<size_t>(in_h) && changed.block_px > 0;
+  return draw(rgb, in_w, in_h, out_w, out_h, dst, pitch, layout, same ? &changed : nullptr);
 }
 
-RowSpan FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int out_h,
-                          uint8_t* dst, size_t pitch, PixelLayout layout, const uint8_t* changed) {
-  if (in_w <= 0 || in_h <= 0 || out_w <= 0 || out_h <= 0) return {};
+void FrameScaler::set_sizes(int in_w, int in_h, int out_w, int out_h) {
   if (in_w != in_w_ || out_w != out_w_) {
     x_taps_ = scale_taps(in_w, out_w);
     x_first_.clear();
@@ -149,12 +163,42 @@ RowSpan FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int
       if (x_factor_ != 0 && x_taps_[x].i0 != static_cast<int>(x) / x_factor_) x_factor_ = 0;
     }
     if (!x_blended_.empty()) x_factor_ = 0;
+    // The taps move on monotonically, so each source pixel's columns are a run.
+    x_begin_.assign(static_cast<size_t>(in_w), out_w);
+    x_end_.assign(static_cast<size_t>(in_w), 0);
+    size_t x = 0;
+    for (int s = 0; s < in_w; ++s) {
+      while (x < x_taps_.size() && std::max(x_taps_[x].i0, x_taps_[x].i1) < s) ++x;
+      x_begin_[static_cast<size_t>(s)] = static_cast<int>(x);
+    }
+    x = 0;
+    for (int s = 0; s < in_w; ++s) {
+      while (x < x_taps_.size() && std::min(x_taps_[x].i0, x_taps_[x].i1) <= s) ++x;
+      x_end_[static_cast<size_t>(s)] = static_cast<int>(x);
+    }
   }
   if (in_h != in_h_ || out_h != out_h_) y_taps_ = scale_taps(in_h, out_h);
-  in_w_ = in_w, in_h_ = in_h, out_w_ = out_w, out_h_ = out_h, layout_ = layout;
-  const auto redrawn = [changed](int row) { return changed == nullptr || changed[row] != 0; };
+  in_w_ = in_w, in_h_ = in_h, out_w_ = out_w, out_h_ = out_h;
+}
 
-  // Across: every source row that changed, as words. Where the width is an exact
+Span FrameScaler::out_columns(int first, int end) const {
+  if (x_factor_ != 0) return {first * x_factor_, end * x_factor_};
+  return {x_begin_[static_cast<size_t>(first)] / 4 * 4,
+          std::min(out_w_, (x_end_[static_cast<size_t>(end) - 1] + 3) / 4 * 4)};
+}
+
+Rect FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int out_h, uint8_t* dst,
+                       size_t pitch, PixelLayout layout, const ChangeMap* changed) {
+  if (in_w <= 0 || in_h <= 0 || out_w <= 0 || out_h <= 0) return {};
+  set_sizes(in_w, in_h, out_w, out_h);
+  layout_ = layout;
+  // Without a map of the changes, each row is one block that changed.
+  const int block_px = changed != nullptr ? changed->block_px : in_w;
+  const auto mask_of = [changed](int row) -> uint64_t {
+    return changed != nullptr ? changed->rows[static_cast<size_t>(row)] : 1;
+  };
+
+  // Across: the changed runs of each source row, as words. Where the width is an exact
   // multiple, each row is kept at its own width and replicated as it is written out.
   const bool replicate = x_factor_ != 0;
   const auto width = static_cast<size_t>(out_w);
@@ -162,66 +206,88 @@ RowSpan FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int
   rows_.resize(stored * static_cast<size_t>(in_h));
   source_.resize(static_cast<size_t>(in_w));
   for (int y = 0; y < in_h; ++y) {
-    if (!redrawn(y)) continue;
+    const uint64_t mask = mask_of(y);
+    if (mask == 0) continue;
     const uint8_t* in = rgb + static_cast<size_t>(y) * static_cast<size_t>(in_w) * 3;
     uint32_t* out = &rows_[static_cast<size_t>(y) * stored];
     if (replicate) {
-      pack_row(in, out, stored);
+      for_each_run(mask, block_px, in_w, [&](int first, int end) {
+        pack_row(in + static_cast<size_t>(first) * 3, out + first,
+                 static_cast<size_t>(end - first));
+      });
       continue;
     }
     pack_row(in, source_.data(), source_.size());
-    for (size_t x = 0; x < width; ++x) out[x] = source_[x_first_[x]];
-    for (const size_t x : x_blended_) {
-      const ScaleTap& t = x_taps_[x];
-      out[x] = blend(source_[static_cast<size_t>(t.i0)], source_[static_cast<size_t>(t.i1)], t.w1);
-    }
+    for_each_run(mask, block_px, in_w, [&](int first, int end) {
+      const Span columns = out_columns(first, end);
+      for (int x = columns.first; x < columns.end; ++x) {
+        out[x] = source_[x_first_[static_cast<size_t>(x)]];
+      }
+      const auto from = std::lower_bound(x_blended_.begin(), x_blended_.end(),
+                                         static_cast<size_t>(columns.first));
+      for (auto it = from; it != x_blended_.end() && *it < static_cast<size_t>(columns.end); ++it) {
+        const ScaleTap& t = x_taps_[*it];
+        out[*it] =
+            blend(source_[static_cast<size_t>(t.i0)], source_[static_cast<size_t>(t.i1)], t.w1);
+      }
+    });
   }
 
   // Down: a row with the same taps as the row above is a copy of it (and was redrawn
-  // with it).
+  // with it, over the same runs).
   const bool words = layout == PixelLayout::kXrgb8888;
-  const size_t row_bytes = width * (words ? 4 : 3);
+  const size_t bytes_per_px = words ? 4 : 3;
   line_.resize(width);
-  RowSpan span{out_h, 0};
+  Span drawn_rows{out_h, 0}, drawn_columns{out_w, 0};
   for (int y = 0; y < out_h; ++y) {
     const ScaleTap& t = y_taps_[static_cast<size_t>(y)];
-    if (!redrawn(t.i0) && !redrawn(t.i1)) continue;
-    span.first = std::min(span.first, y);
-    span.end = y + 1;
+    const uint64_t mask = mask_of(t.i0) | mask_of(t.i1);
+    if (mask == 0) continue;
+    drawn_rows.first = std::min(drawn_rows.first, y);
+    drawn_rows.end = y + 1;
     uint8_t* row = dst + static_cast<size_t>(y) * pitch;
-    if (y > 0 && t == y_taps_[static_cast<size_t>(y) - 1]) {
-      if (words) {
-        put_row(row, reinterpret_cast<const uint8_t*>(line_.data()), row_bytes);
-      } else {
-        std::memcpy(row, row - pitch, row_bytes);
-      }
-      continue;
-    }
+    const bool copy = y > 0 && t == y_taps_[static_cast<size_t>(y) - 1];
     const uint32_t* a = &rows_[static_cast<size_t>(t.i0) * stored];
     const uint32_t* b = &rows_[static_cast<size_t>(t.i1) * stored];
-    uint32_t* line = line_.data();
-    if (replicate) {
-      if (t.w1 != 0) {
-        source_.resize(stored);
-        blend_bytes(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b),
-                    reinterpret_cast<uint8_t*>(source_.data()), stored * 4, t.w1);
-        a = source_.data();
+    // A row of one source row's words is written from them as they are.
+    const uint32_t* finished = !replicate && t.w1 == 0 ? a : line_.data();
+    for_each_run(mask, block_px, in_w, [&](int first, int end) {
+      const Span columns = out_columns(first, end);
+      if (columns.empty()) return;
+      drawn_columns.first = std::min(drawn_columns.first, columns.first);
+      drawn_columns.end = std::max(drawn_columns.end, columns.end);
+      const auto from = static_cast<size_t>(columns.first);
+      const auto count = static_cast<size_t>(columns.end - columns.first);
+      if (!copy && replicate) {
+        const uint32_t* across = a;
+        if (t.w1 != 0) {
+          blend_bytes(reinterpret_cast<const uint8_t*>(a + first),
+                      reinterpret_cast<const uint8_t*>(b + first),
+                      reinterpret_cast<uint8_t*>(source_.data() + first),
+                      static_cast<size_t>(end - first) * 4, t.w1);
+          across = source_.data();
+        }
+        replicate_row(across + first, line_.data() + from, static_cast<size_t>(end - first),
+                      x_factor_);
+      } else if (!copy && t.w1 != 0) {
+        blend_bytes(reinterpret_cast<const uint8_t*>(a + from),
+                    reinterpret_cast<const uint8_t*>(b + from),
+                    reinterpret_cast<uint8_t*>(line_.data() + from), count * 4, t.w1);
       }
-      replicate_row(a, line, stored, x_factor_);
-    } else if (t.w1 == 0) {
-      std::memcpy(line, a, width * 4);
-    } else {
-      blend_bytes(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b),
-                  reinterpret_cast<uint8_t*>(line), width * 4, t.w1);
-    }
-    if (words) {
-      put_row(row, reinterpret_cast<const uint8_t*>(line), row_bytes);
-    } else {
-      unpack_row(line, row, width);
-    }
+      uint8_t* at = row + from * bytes_per_px;
+      if (words) {
+        put_row(at, reinterpret_cast<const uint8_t*>(finished + from), count * 4);
+      } else if (copy) {
+        std::memcpy(at, at - pitch, count * 3);
+      } else {
+        unpack_row(finished + from, at, count);
+      }
+    });
   }
   if (words) end_streaming();
-  return span.empty() ? RowSpan{} : span;
+  if (drawn_rows.empty() || drawn_columns.empty()) return {};
+  return {drawn_columns.first, drawn_rows.first, drawn_columns.end - drawn_columns.first,
+          drawn_rows.end - drawn_rows.first};
 }
 
 }  // namespace host

@@ -1,10 +1,6 @@
 // The window's two ways of drawing a frame (the renderer, the surface), each redrawing
-// all of it or only its changed rows.
+// all of it or only the parts that changed.
 #include "host/window/window_drawing.h"
-
-#include <algorithm>
-
-#include "host/window/frame_diff.h"
 
 namespace host {
 
@@ -14,10 +10,8 @@ WindowDrawing::Presented WindowDrawing::present(const pc::Frame& frame, uint64_t
   if (frame.width <= 0 || frame.height <= 0) return result;
   const bool fresh = version != shown_version_;
   shown_version_ = version;
-  const bool changed =
-      fresh && diff_rows(last_rgb_, frame.rgb, static_cast<size_t>(frame.width) * 3, changed_rows_);
+  const bool changed = fresh && take_changed_blocks(last_rgb_, frame.rgb, frame.width, changed_);
   if (!changed && !dirty_ && !read_back_) return result;
-  if (changed) last_rgb_ = frame.rgb;
   if (display_.use_surface()) {
     draw_on_surface(frame, changed, result);
   } else {
@@ -40,8 +34,8 @@ void WindowDrawing::draw_on_surface(const pc::Frame& frame, bool changed, Presen
   const Uint32 format = surface->format->format;
   uint8_t* area = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(rect.y) * pitch +
                   static_cast<size_t>(rect.x) * surface->format->BytesPerPixel;
-  // The rows of the window drawn afresh.
-  RowSpan drawn{0, rect.h};
+  // The part of the picture drawn afresh.
+  Rect drawn{0, 0, rect.w, rect.h};
   if (changed || dirty_) {
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
       if (dirty_) {
@@ -49,7 +43,7 @@ void WindowDrawing::draw_on_surface(const pc::Frame& frame, bool changed, Presen
                            PixelLayout::kXrgb8888);
       } else {
         drawn = scaler_.update_into(frame.rgb.data(), frame.width, frame.height, rect.w, rect.h,
-                                    area, pitch, PixelLayout::kXrgb8888, changed_rows_);
+                                    area, pitch, PixelLayout::kXrgb8888, changed_);
       }
     } else {
       scaler_.scale(frame.rgb.data(), frame.width, frame.height, rect.w, rect.h, scaled_);
@@ -67,8 +61,8 @@ void WindowDrawing::draw_on_surface(const pc::Frame& frame, bool changed, Presen
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (dirty_) {
     SDL_UpdateWindowSurface(window);
-  } else if (!drawn.empty()) {
-    const SDL_Rect updated{rect.x, rect.y + drawn.first, rect.w, drawn.end - drawn.first};
+  } else if (drawn.w > 0 && drawn.h > 0) {
+    const SDL_Rect updated{rect.x + drawn.x, rect.y + drawn.y, drawn.w, drawn.h};
     SDL_UpdateWindowSurfaceRects(window, &updated, 1);
   }
 }
@@ -80,7 +74,7 @@ void WindowDrawing::draw_with_renderer(const pc::Frame& frame, bool changed, Pre
   const Rect rect = letterbox_4x3(out_w, out_h);
   if (!ensure_textures(frame.width, frame.height, rect)) return;
   if (changed) {
-    const RowSpan rows = changed_span();
+    const Span rows = changed_.row_span();
     const SDL_Rect area{0, rows.first, frame.width, rows.end - rows.first};
     SDL_UpdateTexture(native_.get(), &area,
                       frame.rgb.data() + static_cast<size_t>(rows.first) * frame.width * 3,
@@ -138,16 +132,6 @@ bool WindowDrawing::ensure_textures(int native_w, int native_h, const Rect& rect
     dirty_ = true;
   }
   return true;
-}
-
-RowSpan WindowDrawing::changed_span() const {
-  RowSpan span{static_cast<int>(changed_rows_.size()), 0};
-  for (int r = 0; r < static_cast<int>(changed_rows_.size()); ++r) {
-    if (changed_rows_[static_cast<size_t>(r)] == 0) continue;
-    span.first = std::min(span.first, r);
-    span.end = r + 1;
-  }
-  return span.empty() ? RowSpan{} : span;
 }
 
 }  // namespace host

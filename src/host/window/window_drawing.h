@@ -1,14 +1,15 @@
 // Draws the virtual PC's frames into the window at 4:3 with black bars: the whole
-// picture when the window changed (a full redraw), otherwise only the rows that
-// changed since the last frame shown. Through the renderer (a sharp integer pre-scale
-// in a texture, then smooth filtering) or, without a graphics card, scaled here and
-// written straight into the window's surface.
+// picture when the window changed (a full redraw), otherwise only what changed since
+// the last frame shown. Through the renderer (a sharp integer pre-scale in a texture,
+// then smooth filtering; the rows that changed) or, without a graphics card, scaled
+// here and written straight into the window's surface (the blocks that changed).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "host/picture/frame_diff.h"
 #include "host/picture/frame_scaler.h"
 #include "host/picture/letterbox.h"
 #include "host/window/sdl_handles.h"
@@ -41,8 +42,6 @@ class WindowDrawing {
   // when a size changed; false when there is no texture to draw from.
   bool ensure_textures(int native_w, int native_h, const Rect& rect);
   bool targets() const { return display_.render_targets() && !targets_failed_; }
-  // The source rows that changed since the last frame shown, as [first, end).
-  RowSpan changed_span() const;
 
   const WindowDisplay& display_;
   SdlTexturePtr native_;     // the frame at its own size
@@ -52,8 +51,8 @@ class WindowDrawing {
   FrameScaler scaler_;
   std::vector<uint8_t> scaled_;
   std::vector<uint8_t> last_rgb_;
-  std::vector<uint8_t> changed_rows_;  // per source row: changed since last_rgb_
-  uint64_t shown_version_ = 0;         // the frame version last looked at
+  ChangeMap changed_;           // the blocks changed since last_rgb_
+  uint64_t shown_version_ = 0;  // the frame version last looked at
   bool dirty_ = true;
   bool read_back_ = false;
 };
