@@ -97,14 +97,20 @@ host::ChangeMap no_changes() {
   return changed;
 }
 
+// As with the cold window above, the pixels go to the next of several surfaces each
+// time (they all hold the same picture).
 void update_window(benchmark::State& state, const host::ChangeMap& changed) {
   const std::vector<uint8_t> rgb = test_picture();
-  std::vector<uint32_t> surface(960 * 720);
+  std::vector<std::vector<uint32_t>> surfaces(16, std::vector<uint32_t>(960 * 720));
   host::FrameScaler scaler;
-  auto* dst = reinterpret_cast<uint8_t*>(surface.data());
-  scaler.scale_into(rgb.data(), kWidth, kHeight, 960, 720, dst, 960 * 4,
-                    host::PixelLayout::kXrgb8888);
+  for (std::vector<uint32_t>& surface : surfaces) {
+    scaler.scale_into(rgb.data(), kWidth, kHeight, 960, 720,
+                      reinterpret_cast<uint8_t*>(surface.data()), 960 * 4,
+                      host::PixelLayout::kXrgb8888);
+  }
+  size_t next = 0;
   for (auto _ : state) {
+    auto* dst = reinterpret_cast<uint8_t*>(surfaces[next++ % surfaces.size()].data());
     const host::Rect drawn = scaler.update_into(rgb.data(), kWidth, kHeight, 960, 720, dst, 960 * 4,
                                                 host::PixelLayout::kXrgb8888, changed);
     benchmark::DoNotOptimize(drawn);

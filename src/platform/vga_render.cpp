@@ -102,9 +102,12 @@ void render_text(Frame& out) {
   const bool line_graphics = (mode_control & vga::kAttrLineGraphics) != 0;
   const bool blink_off_phase = (frames_begun() % kCharBlinkFrames) >= kCharBlinkFrames / 2;
   const Cursor cursor = find_cursor();
-  std::array<Rgb, 16> colours;
-  for (int i = 0; i < 16; ++i)
-    colours[i] = dac_rgb(vga::attr_colour_index(static_cast<uint8_t>(i)));
+  // Each colour as the bytes R, G, B, 0.
+  std::array<std::array<uint8_t, 4>, 16> colours;
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = dac_rgb(vga::attr_colour_index(static_cast<uint8_t>(i)));
+    colours[i] = {c.r, c.g, c.b, 0};
+  }
 
   const std::size_t row_bytes = static_cast<std::size_t>(out.width) * 3;
   for (int row = 0; row < vga::kTextRows; ++row) {
@@ -112,8 +115,8 @@ void render_text(Frame& out) {
       const uint32_t at = vga::cell_offset(col, row);
       const uint8_t ch = s.text[at];
       const uint8_t attribute = s.text[at + 1];
-      const Rgb fg = colours[attribute & 0x0F];
-      const Rgb bg = colours[blink ? (attribute >> 4) & 0x07 : attribute >> 4];
+      const uint8_t* fg = colours[attribute & 0x0F].data();
+      const uint8_t* bg = colours[blink ? (attribute >> 4) & 0x07 : attribute >> 4].data();
       const bool hidden = blink && (attribute & 0x80) && blink_off_phase;
       const bool wide = line_graphics && ch >= kLineGraphicsFirst && ch <= kLineGraphicsLast;
       uint8_t* cell = out.rgb.data() +
@@ -125,13 +128,13 @@ void render_text(Frame& out) {
                                   line >= cursor.first_line && line <= cursor.last_line;
         // Nine columns: the glyph's eight, then the eighth again for line graphics.
         const unsigned pattern = under_cursor ? 0x1FFu : (bits << 1) | (wide ? bits & 1u : 0u);
+        // Each pixel stored as four bytes, the fourth overwritten by the next pixel; the
+        // cell's last pixel takes three, as its neighbour may already be drawn.
         uint8_t* p = cell;
-        for (int x = 0; x < vga::kCellWidth; ++x, p += 3) {
-          const Rgb c = (pattern & (0x100u >> x)) != 0 ? fg : bg;
-          p[0] = c.r;
-          p[1] = c.g;
-          p[2] = c.b;
+        for (int x = 0; x + 1 < vga::kCellWidth; ++x, p += 3) {
+          std::memcpy(p, (pattern & (0x100u >> x)) != 0 ? fg : bg, 4);
         }
+        std::memcpy(p, (pattern & 1u) != 0 ? fg : bg, 3);
       }
     }
   }

@@ -23,7 +23,18 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
 }
 
 void pack_row(const uint8_t* __restrict rgb, uint32_t* __restrict out, size_t n) {
-  for (size_t x = 0; x < n; ++x, rgb += 3) {
+  size_t x = 0;
+  // Two pixels from each eight bytes read (the third pixel's first two bytes ride along,
+  // so the last pixel is left to the loop below): byte-swapped, the first pixel's R, G, B
+  // are bits 63..40, the second's 39..16.
+  for (; x + 3 <= n; x += 2, rgb += 6) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, rgb, 8);
+    eight = __builtin_bswap64(eight);
+    out[x] = static_cast<uint32_t>(eight >> 40);
+    out[x + 1] = static_cast<uint32_t>(eight >> 16) & 0xFFFFFF;
+  }
+  for (; x < n; ++x, rgb += 3) {
     out[x] = (static_cast<uint32_t>(rgb[0]) << 16) | (static_cast<uint32_t>(rgb[1]) << 8) | rgb[2];
   }
 }
@@ -93,17 +104,20 @@ void replicate_row(const uint32_t* in, uint32_t* out, size_t n, int factor) {
 }
 
 // Copies a finished run of a row into a window's pixels. The window system reads them,
-// not this program: from an aligned start they are streamed past the cache, which
-// spares reading each line of the destination before it is written.
-void put_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t bytes) {
+// not this program: when much of the window is redrawn (`stream`), they are streamed
+// past the cache from an aligned start, which spares reading each line of the
+// destination before it is written. A few small runs are cheaper copied.
+void put_row(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t bytes, bool stream) {
   size_t done = 0;
 #if defined(__SSE2__)
-  if ((reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
+  if (stream && (reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
     for (; done + 16 <= bytes; done += 16) {
       _mm_stream_si128(reinterpret_cast<__m128i*>(dst + done),
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done)));
     }
   }
+#else
+  (void)stream;
 #endif
   std::memcpy(dst + done, src + done, bytes - done);
 }
@@ -126,6 +140,14 @@ void for_each_run(uint64_t mask, int block_px, int width, F&& f) {
     const int end = std::min(width, (end_block * block_px + 3) / 4 * 4);
     if (first < end) f(first, end);
   }
+}
+
+// Whether at least a quarter of the picture's blocks changed: enough to stream.
+bool mostly_changed(const ChangeMap& changed) {
+  const int per_row = (changed.width + changed.block_px - 1) / changed.block_px;
+  size_t marked = 0;
+  for (const uint64_t mask : changed.rows) marked += static_cast<size_t>(std::popcount(mask));
+  return marked * 4 >= changed.rows.size() * static_cast<size_t>(per_row);
 }
 
 }  // namespace
@@ -236,6 +258,7 @@ Rect FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int ou
   // Down: a row with the same taps as the row above is a copy of it (and was redrawn
   // with it, over the same runs).
   const bool words = layout == PixelLayout::kXrgb8888;
+  const bool stream = changed == nullptr || mostly_changed(*changed);
   const size_t bytes_per_px = words ? 4 : 3;
   line_.resize(width);
   Span drawn_rows{out_h, 0}, drawn_columns{out_w, 0};
@@ -276,7 +299,7 @@ Rect FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int ou
       }
       uint8_t* at = row + from * bytes_per_px;
       if (words) {
-        put_row(at, reinterpret_cast<const uint8_t*>(finished + from), count * 4);
+        put_row(at, reinterpret_cast<const uint8_t*>(finished + from), count * 4, stream);
       } else if (copy) {
         std::memcpy(at, at - pitch, count * 3);
       } else {
@@ -284,7 +307,7 @@ Rect FrameScaler::draw(const uint8_t* rgb, int in_w, int in_h, int out_w, int ou
       }
     });
   }
-  if (words) end_streaming();
+  if (words && stream) end_streaming();
   if (drawn_rows.empty() || drawn_columns.empty()) return {};
   return {drawn_columns.first, drawn_rows.first, drawn_columns.end - drawn_columns.first,
           drawn_rows.end - drawn_rows.first};
