@@ -80,8 +80,15 @@ std::vector<UpdateCase> update_cases() {
   for (int y = 10; y < 14; ++y) {
     for (int x = 0; x < 320; ++x) band.emplace_back(x, y);
   }
+  // Most of the picture (left of column 300 in the top 120 rows): redrawn with streaming
+  // stores, into rows that start aligned and rows that do not.
+  std::vector<std::pair<int, int>> most;
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 3; x < 300; x += 5) most.emplace_back(x, y);
+  }
   return {
       {"stars 320x200 to the window", 320, 200, 960, 720, host::PixelLayout::kXrgb8888, stars},
+      {"most of 320x200 to 1000x750", 320, 200, 1000, 750, host::PixelLayout::kXrgb8888, most},
       {"band 320x200 to the window", 320, 200, 960, 720, host::PixelLayout::kXrgb8888, band},
       {"edges of text 720x400",
        720,
