@@ -74,7 +74,8 @@ bool is_char_device(const char* path) {
   return ::lstat(path, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-// Waits up to `limit` for a temporary output file to appear under dir.
+// Waits up to `limit` for a temporary output file to appear under dir. A video's comes
+// only once ffmpeg has its first frames, which takes seconds in a sanitizer build.
 bool wait_for_leftover(const fs::path& dir, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (leftovers(dir).empty()) {
@@ -496,7 +497,7 @@ TEST_F(OutputTest, OverlappingRunsKeepTheFileTheOtherFinished) {
                                        "same.wav",   "--trace", "trace.fifo"};
     if (force) a_args.push_back("--force");
     ChildProcess a(ironvalve(a_args), {.dir = dir_, .stderr_path = (dir_ / "a.txt").string()});
-    const bool a_writing = wait_for_leftover(dir_, 10000ms);
+    const bool a_writing = wait_for_leftover(dir_, 60000ms);
     EXPECT_TRUE(a_writing) << "A made no temporary file";
     ChildProcess b(ironvalve({"--headless", "--until", "0.5", "--wav", "same.wav"}),
                    {.dir = dir_, .stderr_path = (dir_ / "b.txt").string()});
@@ -553,7 +554,7 @@ TEST_F(OutputTest, ASignalNeverReplacesAnExistingFile) {
     write_text(dir_ / c.kept, "old");
     ChildProcess run(c.args, {.dir = dir_});
     if (c.temp_first) {
-      EXPECT_TRUE(wait_for_leftover(dir_, 10000ms)) << err();
+      EXPECT_TRUE(wait_for_leftover(dir_, 60000ms)) << err();
     }
     std::this_thread::sleep_for(400ms);
     run.signal_group(SIGINT);
