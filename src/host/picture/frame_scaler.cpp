@@ -25,8 +25,8 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
 void pack_row(const uint8_t* __restrict rgb, uint32_t* __restrict out, size_t n) {
   size_t x = 0;
   // Two pixels from each eight bytes read (the third pixel's first two bytes ride along,
-  // so the last pixel is left to the loop below): byte-swapped, the first pixel's R, G, B
-  // are bits 63..40, the second's 39..16.
+  // so the last pixel is left to the loop below): read little-endian and byte-swapped,
+  // the first pixel's R, G, B are bits 63..40, the second's 39..16.
   for (; x + 3 <= n; x += 2, rgb += 6) {
     uint64_t eight = 0;
     std::memcpy(&eight, rgb, 8);
