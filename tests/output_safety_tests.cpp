@@ -211,7 +211,9 @@ TEST_F(OutputTest, AFullDiskEndsTheRunAtOnce) {
     testutil::SmallDisk disk(dir_ / "disk", c.room_bytes);
     ChildProcess run(ironvalve(c.args), {.dir = dir_, .file_limit_bytes = disk.limit()});
     ASSERT_TRUE(run.started());
-    const std::optional<int> status = run.wait_for(30000ms);
+    // Long before the show's end, even in a sanitizer build; a run that went on to the
+    // end would end with status 0.
+    const std::optional<int> status = run.wait_for(60000ms);
     ASSERT_TRUE(status.has_value()) << "ran on after its output failed\n" << err();
     EXPECT_EQ(*status, 1) << err();
     EXPECT_NE(err().find(c.names), std::string::npos) << err();
