@@ -319,6 +319,43 @@ TEST_F(VgaTest, TextCellsRenderFromTheFontWithTheirAttribute) {
   EXPECT_EQ(pc::text_attr(2, 1), 0x1E);
 }
 
+// Every pixel of a full screen of mixed characters and colours, each cell beside
+// different neighbours: a cell's pixels never spill into the next cell or line.
+TEST_F(VgaTest, AFullTextScreenHasEveryCellsPixelsAndNoOthers) {
+  pc::bios_set_mode(0x03);
+  pc::bios_set_cursor(25, 0);  // off the screen
+  for (int cell = 0; cell < 80 * 25; ++cell) {
+    pc::text_vram_write(static_cast<uint16_t>(2 * cell), static_cast<uint8_t>(cell * 7));
+    // Blinking attributes too: at frame 0 their characters are shown.
+    pc::text_vram_write(static_cast<uint16_t>(2 * cell + 1), static_cast<uint8_t>(cell * 13 + 5));
+  }
+  const auto colour = [](int index) {
+    const std::array<uint8_t, 3> six = pc::text_colour_rgb(static_cast<uint8_t>(index));
+    std::array<uint8_t, 3> rgb{};
+    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>((six[k] << 2) | (six[k] >> 4));
+    return rgb;
+  };
+  pc::Frame f;
+  pc::render_frame(f);
+  ASSERT_EQ(f.width, 720);
+  ASSERT_EQ(f.height, 400);
+  for (int cell = 0; cell < 80 * 25; ++cell) {
+    const auto ch = static_cast<uint8_t>(cell * 7);
+    const auto attribute = static_cast<uint8_t>(cell * 13 + 5);
+    const auto fg = colour(attribute & 0x0F);
+    const auto bg = colour((attribute >> 4) & 0x07);
+    const bool wide = ch >= 0xC0 && ch <= 0xDF;
+    for (int line = 0; line < 16; ++line) {
+      const uint8_t bits = pc::fonts::kFont8x16[ch * 16 + line];
+      for (int x = 0; x < 9; ++x) {
+        const bool on = x < 8 ? (bits & (0x80 >> x)) != 0 : wide && (bits & 1) != 0;
+        ASSERT_EQ(pixel(f, cell % 80 * 9 + x, cell / 80 * 16 + line), on ? fg : bg)
+            << "cell " << cell << " line " << line << " pixel " << x;
+      }
+    }
+  }
+}
+
 TEST_F(VgaTest, BlinkingTextAndCursorFollowTheFrameCount) {
   pc::bios_set_mode(0x01);
   pc::text_vram_write(0, 0xDB);  // full block

@@ -1,5 +1,6 @@
 // Scan-out: the picture the monitor shows, from display memory, the CRTC addressing,
 // the attribute controller and the DAC; and the text screen as characters.
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -91,6 +92,48 @@ Cursor find_cursor() {
   return c;
 }
 
+// A cell's line of nine pixels is stored as two 16-byte pieces: the first four pixels
+// (and four bytes the second piece overwrites), then from the fourth pixel's blue byte
+// to the ninth pixel. Each piece is the foreground where its mask is set, the
+// background elsewhere.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Mask16 = std::array<uint8_t, 16>;
+
+// The first piece's masks, by pixels 0..3 as bits 3..0.
+constexpr std::array<Mask16, 16> kHeadMasks = [] {
+  std::array<Mask16, 16> masks{};
+  for (int bits = 0; bits < 16; ++bits) {
+    for (int byte = 0; byte < 12; ++byte) {
+      if ((bits & (8 >> (byte / 3))) != 0) masks[bits][byte] = 0xFF;
+    }
+  }
+  return masks;
+}();
+
+// The second piece's masks, by pixels 3..8 as bits 5..0: byte 0 is pixel 3's blue.
+constexpr std::array<Mask16, 64> kTailMasks = [] {
+  std::array<Mask16, 64> masks{};
+  for (int bits = 0; bits < 64; ++bits) {
+    for (int byte = 0; byte < 16; ++byte) {
+      const int pixel = byte == 0 ? 0 : (byte - 1) / 3 + 1;  // counted from pixel 3
+      if ((bits & (32 >> pixel)) != 0) masks[bits][byte] = 0xFF;
+    }
+  }
+  return masks;
+}();
+
+inline Bytes16 load16(const uint8_t* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// A colour's R, G, B over and over, as the first piece holds it and as the second,
+// which begins with blue.
+struct CellColour {
+  Bytes16 head, tail;
+};
+
 void render_text(Frame& out) {
   const vga::State& s = vga::state();
   const int cols = vga::columns();
@@ -102,11 +145,16 @@ void render_text(Frame& out) {
   const bool line_graphics = (mode_control & vga::kAttrLineGraphics) != 0;
   const bool blink_off_phase = (frames_begun() % kCharBlinkFrames) >= kCharBlinkFrames / 2;
   const Cursor cursor = find_cursor();
-  // Each colour as the bytes R, G, B, 0.
-  std::array<std::array<uint8_t, 4>, 16> colours;
+  std::array<CellColour, 16> colours;
   for (int i = 0; i < 16; ++i) {
     const Rgb c = dac_rgb(vga::attr_colour_index(static_cast<uint8_t>(i)));
-    colours[i] = {c.r, c.g, c.b, 0};
+    const std::array<uint8_t, 3> rgb = {c.r, c.g, c.b};
+    std::array<uint8_t, 16> head{}, tail{};
+    for (int byte = 0; byte < 16; ++byte) {
+      head[byte] = rgb[byte % 3];
+      tail[byte] = rgb[(byte + 2) % 3];
+    }
+    colours[i] = {load16(head.data()), load16(tail.data())};
   }
 
   const std::size_t row_bytes = static_cast<std::size_t>(out.width) * 3;
@@ -115,8 +163,8 @@ void render_text(Frame& out) {
       const uint32_t at = vga::cell_offset(col, row);
       const uint8_t ch = s.text[at];
       const uint8_t attribute = s.text[at + 1];
-      const uint8_t* fg = colours[attribute & 0x0F].data();
-      const uint8_t* bg = colours[blink ? (attribute >> 4) & 0x07 : attribute >> 4].data();
+      const CellColour& fg = colours[attribute & 0x0F];
+      const CellColour& bg = colours[blink ? (attribute >> 4) & 0x07 : attribute >> 4];
       const bool hidden = blink && (attribute & 0x80) && blink_off_phase;
       const bool wide = line_graphics && ch >= kLineGraphicsFirst && ch <= kLineGraphicsLast;
       uint8_t* cell = out.rgb.data() +
@@ -128,13 +176,12 @@ void render_text(Frame& out) {
                                   line >= cursor.first_line && line <= cursor.last_line;
         // Nine columns: the glyph's eight, then the eighth again for line graphics.
         const unsigned pattern = under_cursor ? 0x1FFu : (bits << 1) | (wide ? bits & 1u : 0u);
-        // Each pixel stored as four bytes, the fourth overwritten by the next pixel; the
-        // cell's last pixel takes three, as its neighbour may already be drawn.
-        uint8_t* p = cell;
-        for (int x = 0; x + 1 < vga::kCellWidth; ++x, p += 3) {
-          std::memcpy(p, (pattern & (0x100u >> x)) != 0 ? fg : bg, 4);
-        }
-        std::memcpy(p, (pattern & 1u) != 0 ? fg : bg, 3);
+        const Bytes16 head_mask = load16(kHeadMasks[(pattern >> 5) & 0xF].data());
+        const Bytes16 tail_mask = load16(kTailMasks[pattern & 0x3F].data());
+        const Bytes16 head = (fg.head & head_mask) | (bg.head & ~head_mask);
+        const Bytes16 tail = (fg.tail & tail_mask) | (bg.tail & ~tail_mask);
+        std::memcpy(cell, &head, sizeof head);
+        std::memcpy(cell + 11, &tail, sizeof tail);
       }
     }
   }
