@@ -19,15 +19,14 @@ std::vector<uint8_t> encode_png(int width, int height, const uint8_t* rgb) {
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  // Once to learn the size, once into the buffer.
-  png_alloc_size_t size = 0;
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb, 0, nullptr) != 0) {
+  // Compressed once, into room for the largest PNG these pixels can make (asking libpng
+  // for the size first would compress them twice).
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  png.resize(size);
+  if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb, 0, nullptr) != 0) {
     png.resize(size);
-    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb, 0, nullptr) != 0) {
-      png.resize(size);
-    } else {
-      png.clear();
-    }
+  } else {
+    png.clear();
   }
   png_image_free(&image);
   return png;
