@@ -96,6 +96,8 @@ Cursor find_cursor() {
 // (and four bytes the second piece overwrites), then from the fourth pixel's blue byte
 // to the ninth pixel. Each piece is the foreground where its mask is set, the
 // background elsewhere.
+static_assert(vga::kCellWidth == 9,
+              "a line of a cell is 27 bytes: two 16-byte pieces, 11 bytes apart");
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 using Mask16 = std::array<uint8_t, 16>;
 
