@@ -153,6 +153,32 @@ TEST_F(VgaTest, UnchainedWritesFollowMapMaskAndReadsFollowReadMap) {
   EXPECT_EQ(pc::vram_read(1), 4);
 }
 
+TEST_F(VgaTest, AnUnchainedWriteChangesExactlyTheMaskedPlanes) {
+  set_unchained_mode();
+  for (uint8_t mask = 0; mask < 16; ++mask) {
+    SCOPED_TRACE(testing::Message() << "map mask " << int{mask});
+    const auto at = static_cast<uint16_t>(500 + 2 * mask);
+    // A different byte in each plane first, then one write through the mask.
+    for (uint8_t plane = 0; plane < 4; ++plane) {
+      pc::outpw(pc::kSeqIndex, static_cast<uint16_t>(((1u << plane) << 8) | 0x02));
+      pc::vram_write(at, static_cast<uint8_t>(0x10 + plane));
+    }
+    // The mask's high bits reach no plane.
+    pc::outpw(pc::kSeqIndex, static_cast<uint16_t>(((0xF0u | mask) << 8) | 0x02));
+    pc::vram_write(at, 0xA5);
+    for (int plane = 0; plane < 4; ++plane) {
+      SCOPED_TRACE(testing::Message() << "plane " << plane);
+      const bool reached = (mask & (1 << plane)) != 0;
+      EXPECT_EQ(pc::plane_byte(plane, at), reached ? 0xA5 : 0x10 + plane);
+    }
+    // The addresses on either side are untouched.
+    for (int plane = 0; plane < 4; ++plane) {
+      EXPECT_EQ(pc::plane_byte(plane, static_cast<uint16_t>(at - 1)), 0);
+      EXPECT_EQ(pc::plane_byte(plane, static_cast<uint16_t>(at + 1)), 0);
+    }
+  }
+}
+
 TEST_F(VgaTest, UnchainedScanOutWrapsAtTheEndOfTheWindow) {
   set_unchained_mode();
   load_distinct_dac();

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/device.h"
 #include "platform/indexed_registers.h"
@@ -127,6 +129,18 @@ inline bool chained() {
 }
 // Chained, offset o is byte o of the interleaved planes (plane o mod 4); unchained, a
 // write goes to every plane the map mask enables, a read comes from the read map's.
+// Unchained, the four planes' bytes at one address are one little-endian word: the map
+// mask's bits pick its bytes, so a write is one masked store whichever planes it
+// reaches (mode X changes the mask from pixel to pixel).
+inline constexpr std::array<uint32_t, 16> kPlaneBytes = [] {
+  std::array<uint32_t, 16> bytes{};
+  for (uint32_t mask = 0; mask < 16; ++mask) {
+    for (uint32_t plane = 0; plane < 4; ++plane) {
+      if (mask & (1u << plane)) bytes[mask] |= 0xFFu << (8 * plane);
+    }
+  }
+  return bytes;
+}();
 inline void store(uint16_t offset, uint8_t value) {
   picture_changed();
   State& s = state();
@@ -136,9 +150,13 @@ inline void store(uint16_t offset, uint8_t value) {
     if (mask & (1 << plane)) s.memory[offset] = value;
     return;
   }
-  for (int plane = 0; plane < 4; ++plane) {
-    if (mask & (1 << plane)) s.plane_at(plane, offset) = value;
-  }
+  static_assert(std::endian::native == std::endian::little);
+  const uint32_t written = kPlaneBytes[mask & 0x0F];
+  uint8_t* at = &s.plane_at(0, offset);
+  uint32_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  word = (word & ~written) | (value * 0x01010101u & written);
+  std::memcpy(at, &word, sizeof word);
 }
 inline uint8_t load(uint16_t offset) {
   const State& s = state();
