@@ -170,6 +170,41 @@ void BM_WindowFrameOfMovingStars(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFrameOfMovingStars)->Unit(benchmark::kMicrosecond);
 
+// The same path for a frame of a fade: a picture of every colour, whose 256 DAC entries
+// all step each frame, so every block changes and the whole window is drawn again.
+void BM_WindowFrameOfAFade(benchmark::State& state) {
+  pc::machine().reset({});
+  pc::bios_set_mode(0x13);
+  for (uint32_t i = 0; i < 64000; ++i) {
+    pc::vram_write(static_cast<uint16_t>(i), static_cast<uint8_t>(i * 7 + i / 320));
+  }
+  pc::Frame frame;
+  pc::render_frame(frame);
+  std::vector<uint8_t> shown = frame.rgb;
+  std::vector<uint32_t> surface(960 * 720);
+  auto* dst = reinterpret_cast<uint8_t*>(surface.data());
+  host::FrameScaler scaler;
+  scaler.scale_into(frame.rgb.data(), kWidth, kHeight, 960, 720, dst, 960 * 4,
+                    host::PixelLayout::kXrgb8888);
+  host::ChangeMap changed;
+  uint8_t level = 0;
+  for (auto _ : state) {
+    level = static_cast<uint8_t>((level + 1) % 64);
+    pc::outp(pc::kDacWriteIndex, 0);
+    for (int i = 0; i < 256; ++i) {
+      pc::outp(pc::kDacData, static_cast<uint8_t>((i + level) & 0x3F));
+      pc::outp(pc::kDacData, static_cast<uint8_t>((i / 4 + level) & 0x3F));
+      pc::outp(pc::kDacData, static_cast<uint8_t>((63 - i + level) & 0x3F));
+    }
+    pc::render_frame(frame);
+    host::take_changed_blocks(shown, frame.rgb, frame.width, changed);
+    const host::Rect drawn = scaler.update_into(frame.rgb.data(), kWidth, kHeight, 960, 720, dst,
+                                                960 * 4, host::PixelLayout::kXrgb8888, changed);
+    benchmark::DoNotOptimize(drawn);
+  }
+}
+BENCHMARK(BM_WindowFrameOfAFade)->Unit(benchmark::kMicrosecond);
+
 // A video frame at 1440x1080.
 void BM_ScaleWholeFrameForVideo(benchmark::State& state) {
   const std::vector<uint8_t> rgb = test_picture();

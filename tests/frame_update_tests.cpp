@@ -46,13 +46,15 @@ TEST(FrameDiff, MarksExactlyTheBlocksThatDiffer) {
     touch(after, c.width, 0, 1);            // first pixel of row 1
     touch(after, c.width, c.width - 1, 1);  // last pixel of row 1
     touch(after, c.width, c.block_px, 3);   // first pixel of row 3's second block
+    for (int x = 0; x < c.width; ++x) touch(after, c.width, x, 2);  // all of row 2
     const int last_block = (c.width - 1) / c.block_px;
     host::ChangeMap changed;
     std::vector<uint8_t> shown = before;
     ASSERT_TRUE(host::take_changed_blocks(shown, after, c.width, changed));
     EXPECT_EQ(shown, after);
     EXPECT_EQ(changed.block_px, c.block_px);
-    EXPECT_EQ(changed.rows, (std::vector<uint64_t>{0, 1 | uint64_t{1} << last_block, 0, 2}));
+    EXPECT_EQ(changed.rows,
+              (std::vector<uint64_t>{0, 1 | uint64_t{1} << last_block, c.every_block, 2}));
     EXPECT_EQ(changed.row_span(), (host::Span{1, 4}));
     EXPECT_FALSE(host::take_changed_blocks(shown, after, c.width, changed));
     EXPECT_EQ(changed.rows, std::vector<uint64_t>(4, 0));
