@@ -532,8 +532,10 @@ std::vector<int16_t> samples_of(const std::string& raw) {
 TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
   const auto start = std::chrono::steady_clock::now();
   // Pause a second after the music reaches the speakers (the disk driver's file),
-  // for three seconds.
+  // for three seconds. The same run headless first: its sound, with no pause.
   const int status = run_xvfb(
+      "$IRV --headless --data \"$DATA\" --keys '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>' "
+      "--until 10 --wav plain.wav || exit 1; "
       "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw $IRV --data \"$DATA\" "
       "--keys '@1.5 <Enter> $220<Enter> 5<Enter> 1<Enter>' --until 10 --stats "
       ">stdout.txt 2>stderr.txt & pid=$!; "
@@ -571,15 +573,34 @@ TEST_F(WindowOnXvfb, PauseStopsTheClockAndTheSoundWithoutAClick) {
   // frame later: that frame is the fade's last, and the silence begins after it.
   silence += silence % 2;
   // The sound reaches the silence without a step, which a cut would leave (at the
-  // sound's level then) and a click is: at most 1/240 of full scale (the last step
-  // of a 5 ms fade, or a sound that ended at silence by itself). A machine too busy
-  // to keep the speakers fed cuts the sound itself (an underrun, which --stats
-  // counts); the fade can only be judged where there was none.
+  // sound's level then) and a click is: at most 1/240 of full scale, the last step
+  // of a 5 ms fade. Or the sound was at silence by itself when the pause came (the
+  // fade then starts from silence): then it stepped there as it does without a pause,
+  // so the frames before the silence are found in the plain run, followed by silence
+  // there too. A machine too busy to keep the speakers fed cuts the sound itself (an
+  // underrun, which --stats counts); the fade can only be judged where there was none.
   const size_t stats_at = err_.find("audio underruns ");
   ASSERT_NE(stats_at, std::string::npos) << err_;
   if (std::stoull(err_.substr(stats_at + 16)) == 0) {
-    for (size_t c = 0; c < 2; ++c) {
-      EXPECT_LE(std::abs(s[silence - 2 + c]), 32768 / 240) << "channel " << c;
+    const int16_t left = s[silence - 2], right = s[silence - 1];
+    if (std::abs(left) > 32768 / 240 || std::abs(right) > 32768 / 240) {
+      const std::string wav = file("plain.wav");
+      const size_t data_at = wav.find("data");
+      ASSERT_NE(data_at, std::string::npos) << "plain.wav has no data chunk";
+      const std::vector<int16_t> plain = samples_of(wav.substr(data_at + 8));
+      constexpr size_t kBefore = 2 * 64;  // 64 frames
+      ASSERT_GE(silence, kBefore);
+      const auto first = s.begin() + static_cast<std::ptrdiff_t>(silence - kBefore);
+      const auto last = s.begin() + static_cast<std::ptrdiff_t>(silence);
+      // (A tune repeats itself: the same frames may come more than once.)
+      bool silent_after = false;
+      for (auto at = std::search(plain.begin(), plain.end(), first, last);
+           at != plain.end() && !silent_after; at = std::search(at + 1, plain.end(), first, last)) {
+        const auto next = at + static_cast<std::ptrdiff_t>(kBefore);
+        silent_after = next + 1 < plain.end() && *next == 0 && *(next + 1) == 0;
+      }
+      EXPECT_TRUE(silent_after) << "a step into the silence (" << left << ", " << right
+                                << ") where the sound went on: a cut, not a fade";
     }
   } else {
     std::cout << "(underruns on a loaded machine: the fade's last step is not judged)\n";
