@@ -127,11 +127,9 @@ uint8_t attr_read(uint16_t port);
 inline bool chained() {
   return (state().seq[kSeqMemoryMode] & kSeqChain4) != 0;
 }
-// Chained, offset o is byte o of the interleaved planes (plane o mod 4); unchained, a
-// write goes to every plane the map mask enables, a read comes from the read map's.
-// Unchained, the four planes' bytes at one address are one little-endian word: the map
-// mask's bits pick its bytes, so a write is one masked store whichever planes it
-// reaches (mode X changes the mask from pixel to pixel).
+// The four planes' bytes at one address form one little-endian word. Per map mask: the
+// bytes of that word its planes own, so that an unchained write is one masked store
+// whichever planes it reaches (mode X changes the mask from pixel to pixel).
 inline constexpr std::array<uint32_t, 16> kPlaneBytes = [] {
   std::array<uint32_t, 16> bytes{};
   for (uint32_t mask = 0; mask < 16; ++mask) {
@@ -141,6 +139,8 @@ inline constexpr std::array<uint32_t, 16> kPlaneBytes = [] {
   }
   return bytes;
 }();
+// Chained, offset o is byte o of the interleaved planes (plane o mod 4); unchained, a
+// write goes to every plane the map mask enables, a read comes from the read map's.
 inline void store(uint16_t offset, uint8_t value) {
   picture_changed();
   State& s = state();
