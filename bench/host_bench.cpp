@@ -136,21 +136,40 @@ void BM_ScaleMovedStarsToWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleMovedStarsToWindow)->Unit(benchmark::kMicrosecond);
 
-// The window's whole path for one frame of a starfield: 100 stars move (each old
-// place cleared, the new one lit), then the picture is rendered, compared with the
-// last one shown, and its changed blocks scaled into the window.
+// The window's whole path for a frame of the 256-colour picture in display memory: it
+// is rendered, compared with the last one shown, and its changed blocks are scaled into
+// the window. Made with the picture already shown.
+class WindowPath {
+ public:
+  WindowPath() {
+    pc::render_frame(frame_);
+    shown_ = frame_.rgb;
+    surface_.resize(960 * 720);
+    dst_ = reinterpret_cast<uint8_t*>(surface_.data());
+    scaler_.scale_into(frame_.rgb.data(), kWidth, kHeight, 960, 720, dst_, 960 * 4,
+                       host::PixelLayout::kXrgb8888);
+  }
+  host::Rect next_frame() {
+    pc::render_frame(frame_);
+    host::take_changed_blocks(shown_, frame_.rgb, frame_.width, changed_);
+    return scaler_.update_into(frame_.rgb.data(), kWidth, kHeight, 960, 720, dst_, 960 * 4,
+                               host::PixelLayout::kXrgb8888, changed_);
+  }
+
+ private:
+  pc::Frame frame_;
+  std::vector<uint8_t> shown_;
+  std::vector<uint32_t> surface_;
+  uint8_t* dst_ = nullptr;
+  host::FrameScaler scaler_;
+  host::ChangeMap changed_;
+};
+
+// A frame of a starfield: 100 stars move (each old place cleared, the new one lit).
 void BM_WindowFrameOfMovingStars(benchmark::State& state) {
   pc::machine().reset({});
   pc::bios_set_mode(0x13);
-  pc::Frame frame;
-  pc::render_frame(frame);
-  std::vector<uint8_t> shown = frame.rgb;
-  std::vector<uint32_t> surface(960 * 720);
-  auto* dst = reinterpret_cast<uint8_t*>(surface.data());
-  host::FrameScaler scaler;
-  scaler.scale_into(frame.rgb.data(), kWidth, kHeight, 960, 720, dst, 960 * 4,
-                    host::PixelLayout::kXrgb8888);
-  host::ChangeMap changed;
+  WindowPath window;
   uint32_t step = 0;
   for (auto _ : state) {
     for (uint32_t i = 0; i < 100; ++i) {
@@ -161,32 +180,20 @@ void BM_WindowFrameOfMovingStars(benchmark::State& state) {
       pc::vram_write(place(step + 1), 15);
     }
     ++step;
-    pc::render_frame(frame);
-    host::take_changed_blocks(shown, frame.rgb, frame.width, changed);
-    const host::Rect drawn = scaler.update_into(frame.rgb.data(), kWidth, kHeight, 960, 720, dst,
-                                                960 * 4, host::PixelLayout::kXrgb8888, changed);
-    benchmark::DoNotOptimize(drawn);
+    benchmark::DoNotOptimize(window.next_frame());
   }
 }
 BENCHMARK(BM_WindowFrameOfMovingStars)->Unit(benchmark::kMicrosecond);
 
-// The same path for a frame of a fade: a picture of every colour, whose 256 DAC entries
-// all step each frame, so every block changes and the whole window is drawn again.
+// A frame of a fade: a picture of every colour, whose 256 DAC entries all step each
+// frame, so every block changes and the whole window is drawn again.
 void BM_WindowFrameOfAFade(benchmark::State& state) {
   pc::machine().reset({});
   pc::bios_set_mode(0x13);
   for (uint32_t i = 0; i < 64000; ++i) {
     pc::vram_write(static_cast<uint16_t>(i), static_cast<uint8_t>(i * 7 + i / 320));
   }
-  pc::Frame frame;
-  pc::render_frame(frame);
-  std::vector<uint8_t> shown = frame.rgb;
-  std::vector<uint32_t> surface(960 * 720);
-  auto* dst = reinterpret_cast<uint8_t*>(surface.data());
-  host::FrameScaler scaler;
-  scaler.scale_into(frame.rgb.data(), kWidth, kHeight, 960, 720, dst, 960 * 4,
-                    host::PixelLayout::kXrgb8888);
-  host::ChangeMap changed;
+  WindowPath window;
   uint8_t level = 0;
   for (auto _ : state) {
     level = static_cast<uint8_t>((level + 1) % 64);
@@ -196,11 +203,7 @@ void BM_WindowFrameOfAFade(benchmark::State& state) {
       pc::outp(pc::kDacData, static_cast<uint8_t>((i / 4 + level) & 0x3F));
       pc::outp(pc::kDacData, static_cast<uint8_t>((63 - i + level) & 0x3F));
     }
-    pc::render_frame(frame);
-    host::take_changed_blocks(shown, frame.rgb, frame.width, changed);
-    const host::Rect drawn = scaler.update_into(frame.rgb.data(), kWidth, kHeight, 960, 720, dst,
-                                                960 * 4, host::PixelLayout::kXrgb8888, changed);
-    benchmark::DoNotOptimize(drawn);
+    benchmark::DoNotOptimize(window.next_frame());
   }
 }
 BENCHMARK(BM_WindowFrameOfAFade)->Unit(benchmark::kMicrosecond);
