@@ -39,8 +39,12 @@ void load_distinct_dac() {
   }
 }
 
+// A 6-bit DAC component as the picture's 8 bits.
+uint8_t expand(int v) {
+  return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
 std::array<uint8_t, 3> rgb_of_index(int i) {
-  const auto expand = [](int v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); };
   return {expand(i & 63), expand(i >> 6), 0};
 }
 
@@ -357,9 +361,7 @@ TEST_F(VgaTest, AFullTextScreenHasEveryCellsPixelsAndNoOthers) {
   }
   const auto colour = [](int index) {
     const std::array<uint8_t, 3> six = pc::text_colour_rgb(static_cast<uint8_t>(index));
-    std::array<uint8_t, 3> rgb{};
-    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>((six[k] << 2) | (six[k] >> 4));
-    return rgb;
+    return std::array<uint8_t, 3>{expand(six[0]), expand(six[1]), expand(six[2])};
   };
   pc::Frame f;
   pc::render_frame(f);
